@@ -20,7 +20,13 @@ class FrameError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws FrameError if any record or image is bad; never returns a partial table.
+// Decodes the frame carried by holder number `holder` (1 to 18, Image1 to Image18).
+// One at a time, so that a backend can hand each frame to its display and free it,
+// and show the first frame before the others are decoded. Throws FrameError if the
+// record or the image is bad; never returns a half-decoded picture.
+DecodedFrame DecodeBuiltinFrame(int holder);
+
+// All eighteen in holder order (entry 0 is Image1), for tests and benchmarks.
 std::vector<DecodedFrame> DecodeBuiltinFrames();
 
 }  // namespace sf
