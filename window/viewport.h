@@ -13,9 +13,9 @@ inline constexpr char kWindowTitle[] =
 
 inline constexpr int kClientWidth = 516;  // client area, fixed size
 inline constexpr int kClientHeight = 386;
-inline constexpr int kViewportOuterWidth = 516;  // at client (0, 0); its lower part lies
-inline constexpr int kViewportOuterHeight = 768;  // outside the window
-inline constexpr int kViewportBorder = 2;  // sunken 3-D border on every side
+inline constexpr int kViewportOuterWidth = 516;        // at client (0, 0); its lower part lies
+inline constexpr int kViewportOuterHeight = 768;       // outside the window
+inline constexpr int kViewportBorder = 2;              // sunken 3-D border on every side
 inline constexpr int kInteriorLeft = kViewportBorder;  // client position of the interior
 inline constexpr int kInteriorTop = kViewportBorder;
 inline constexpr int kInteriorWidth = kViewportOuterWidth - 2 * kViewportBorder;    // 512

@@ -1,0 +1,34 @@
+// Start-up and the frame loop. The order matters to the user: the first frame is on
+// screen before the others are taken, input is handled between loads, and pacing is
+// measured only after the first picture so that it cannot delay it.
+#include "engine/form_activate.h"
+
+#include <array>
+
+#include "engine/step.h"
+
+namespace sf {
+
+void Form_Activate(AnimationState& s, Window& window, const std::function<CountPace()>& calibrate) {
+  std::array<const Picture*, kFrameCount> frames{};
+  frames[0] = &window.HolderPicture(1);
+  window.ShowFrame(*frames[0]);
+  for (int i = 1; i < kFrameCount; ++i) {
+    frames[i] = &window.HolderPicture(i + 1);
+    window.PumpEvents();
+  }
+
+  // Overwrites whatever command or pace arrived during loading; a mode toggle and
+  // its saved copies stay.
+  s.n = 1;
+  s.k = 1000000;
+  const CountPace pace = calibrate();
+
+  for (;;) {
+    Step(s);
+    window.ShowFrame(*frames[s.l]);
+    Delay(s, window, pace);
+  }
+}
+
+}  // namespace sf

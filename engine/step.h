@@ -1,0 +1,14 @@
+// The step rules: what one pass of the frame loop does to the animation state.
+#pragma once
+
+#include "engine/animation_state.h"
+
+namespace sf {
+
+inline constexpr int kFrameCount = 18;  // one turn of the crankshaft, 20 degrees a frame
+
+// Consumes the pending command, updates the run flags and moves the frame index.
+// Called once per pass, before the frame is shown.
+void Step(AnimationState& s);
+
+}  // namespace sf

@@ -1,0 +1,11 @@
+// Quit unwinds to main instead of calling exit(), so every destructor on the way
+// releases its resources and tests can watch the program end.
+#include "window/window.h"
+
+namespace sf {
+
+void Quit() {
+  throw QuitRequested{};
+}
+
+}  // namespace sf
