@@ -1,0 +1,16 @@
+# The engine, the input handlers and the window contract must build without any
+# toolkit: only a backend folder may include a
+# toolkit's headers (window/sdl/), and the frames' decoder its JPEG library's.
+file(GLOB_RECURSE sources ${SOURCE_DIR}/engine/* ${SOURCE_DIR}/input/*)
+file(GLOB contract ${SOURCE_DIR}/window/*.h ${SOURCE_DIR}/window/*.cpp)
+list(APPEND sources ${contract})
+set(offenders "")
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|X11/|windows\\.h|turbojpeg|jpeglib)")
+  if(includes)
+    list(APPEND offenders "${source}: ${includes}")
+  endif()
+endforeach()
+if(offenders)
+  message(FATAL_ERROR "toolkit headers outside a backend:\n${offenders}")
+endif()
