@@ -1,6 +1,6 @@
 # The engine, the input handlers and the window contract must build without any
-# toolkit: only a backend folder may include a
-# toolkit's headers (window/sdl/), and the frames' decoder its JPEG library's.
+# toolkit: only a backend folder (window/sdl/) may include a toolkit's headers, and
+# only the frames' decoder (window/frames/) its JPEG library's.
 file(GLOB_RECURSE sources ${SOURCE_DIR}/engine/* ${SOURCE_DIR}/input/*)
 file(GLOB contract ${SOURCE_DIR}/window/*.h ${SOURCE_DIR}/window/*.cpp)
 list(APPEND sources ${contract})
