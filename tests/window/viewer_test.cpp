@@ -1,0 +1,346 @@
+// The real straight-four in a real X server: each test starts its own Xvfb and the
+// viewer, finds the window by its title, types and clicks through XTEST and tells which
+// frame is on screen by comparing the window's pixels with the decoded built-in frames.
+// Waits are generous polls; nothing here asserts how long anything takes.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/window/x_harness.h"
+#include "window/frames/builtin_frames.h"
+#include "window/sdl/viewport_look.h"
+#include "window/viewport.h"
+#include "window/window.h"
+
+namespace sf {
+namespace {
+
+using namespace std::chrono_literals;
+using xharness::Clock;
+using xharness::ExitStatus;
+using xharness::FrameCatalog;
+using xharness::Process;
+using xharness::XClient;
+using xharness::Xvfb;
+using xharness::XWindow;
+
+constexpr int kBackground = -2;  // the interior before the first frame
+constexpr int kFrames = kHolderCount;
+
+const FrameCatalog& Catalog() {
+  static const FrameCatalog catalog(DecodeBuiltinFrames());
+  return catalog;
+}
+
+// Steps from one frame index to the next, as the engine turns: +1 forward, -1 back.
+int StepBetween(int from, int to) {
+  const int forward = ((to - from) % kFrames + kFrames) % kFrames;
+  return forward > kFrames / 2 ? forward - kFrames : forward;
+}
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xvfb_ = std::make_unique<Xvfb>();
+    x_ = std::make_unique<XClient>(xvfb_->display_name());
+    viewer_ = std::make_unique<Process>(
+        SF_VIEWER_PATH, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
+    const auto window = x_->FindWindow(kWindowTitle, 30s);
+    ASSERT_TRUE(window) << "no window titled \"" << kWindowTitle
+                        << "\"; stderr: " << viewer_->StandardError();
+    window_ = *window;
+    // No window manager runs here to give the new window the focus.
+    x_->Focus(window_);
+  }
+
+  // The frame on screen now: 0 to 17, kBackground, or FrameCatalog::kUnknown.
+  int Shown() {
+    const auto pixels = x_->Grab(window_, kInteriorLeft, kInteriorTop, kFrameWidth, kFrameHeight);
+    const int frame = Catalog().Identify(pixels);
+    if (frame != FrameCatalog::kUnknown) return frame;
+    const bool plain = !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](auto p) {
+      return p == kViewportBackground;
+    });
+    return plain ? kBackground : FrameCatalog::kUnknown;
+  }
+
+  // The frames seen, each change once, until `enough` of them or `timeout`.
+  std::vector<int> Watch(std::size_t enough, std::chrono::milliseconds timeout = 20s) {
+    std::vector<int> seen;
+    const auto deadline = Clock::now() + timeout;
+    while (seen.size() < enough && Clock::now() < deadline) {
+      const int frame = Shown();
+      if (seen.empty() || seen.back() != frame) seen.push_back(frame);
+    }
+    return seen;
+  }
+
+  // The frame once the picture has stood still for `quiet`, several start-up passes.
+  int WaitStill(std::chrono::milliseconds quiet = 900ms, std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = Clock::now() + timeout;
+    int frame = Shown();
+    auto since = Clock::now();
+    while (Clock::now() < deadline) {
+      const int now = Shown();
+      if (now != frame) {
+        frame = now;
+        since = Clock::now();
+      } else if (Clock::now() - since >= quiet) {
+        return frame;
+      }
+    }
+    ADD_FAILURE() << "the picture never stood still";
+    return frame;
+  }
+
+  // Waits until the frame loop runs: a frame other than Image1 is shown.
+  int WaitForLoop() {
+    const auto deadline = Clock::now() + 30s;
+    int frame = Shown();
+    while ((frame < 1) && Clock::now() < deadline)
+      frame = Shown();
+    EXPECT_GE(frame, 1) << "the frame loop did not start";
+    return frame;
+  }
+
+  // Frames moved in `duration`, following the picture as it changes. Sampling is far
+  // faster than 18 passes, so no full turn slips by unseen.
+  int AdvanceDuring(std::chrono::milliseconds duration) {
+    int moved = 0;
+    int last = Shown();
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end) {
+      const int now = Shown();
+      if (now >= 0 && last >= 0) moved += StepBetween(last, now);
+      last = now;
+    }
+    return moved;
+  }
+
+  ExitStatus WaitForExit() {
+    const auto status = viewer_->Wait(20s);
+    if (!status) {
+      ADD_FAILURE() << "the viewer is still running";
+      return ExitStatus{.exited = false, .code = -1};
+    }
+    return *status;
+  }
+
+  void Type(unsigned long keysym) { x_->TypeKeysym(keysym); }
+
+  std::unique_ptr<Xvfb> xvfb_;
+  std::unique_ptr<XClient> x_;
+  std::unique_ptr<Process> viewer_;
+  XWindow window_ = 0;
+};
+
+TEST_F(ViewerTest, WindowHasTheTitleAndAFixedClientArea) {
+  EXPECT_EQ(x_->NetWmName(window_), kWindowTitle);
+  EXPECT_EQ(x_->WmName(window_), kWindowTitle);
+  EXPECT_EQ(x_->Size(window_), std::make_pair(kClientWidth, kClientHeight));
+  // A window manager honours the fixed size through minimum = maximum.
+  const auto hints = x_->NormalHints(window_);
+  EXPECT_TRUE(hints.has_min && hints.has_max);
+  EXPECT_EQ(std::make_pair(hints.min_width, hints.min_height),
+            std::make_pair(kClientWidth, kClientHeight));
+  EXPECT_EQ(std::make_pair(hints.max_width, hints.max_height),
+            std::make_pair(kClientWidth, kClientHeight));
+}
+
+TEST_F(ViewerTest, ShowsOnlyBuiltinFramesPixelForPixel) {
+  // From the first sample on, the interior is blank or one of the eighteen frames: no
+  // half-drawn, scaled or blended picture ever shows.
+  bool frame_seen = false;
+  int changes = 0;
+  int last = kBackground;
+  while (changes < 6) {
+    const int frame = Shown();
+    ASSERT_NE(frame, FrameCatalog::kUnknown) << "after " << changes << " changes";
+    if (frame >= 0) frame_seen = true;
+    if (frame_seen) {
+      ASSERT_NE(frame, kBackground) << "blank again after a frame";
+    }
+    if (frame != last) ++changes;
+    last = frame;
+  }
+}
+
+TEST_F(ViewerTest, DrawsASunkenBorderAroundTheInterior) {
+  WaitForLoop();
+  const auto client = x_->Grab(window_, 0, 0, kClientWidth, kClientHeight);
+  ASSERT_EQ(client.size(), static_cast<std::size_t>(kClientWidth) * kClientHeight);
+  const auto at = [&](int x, int y) {
+    return client[static_cast<std::size_t>(y) * kClientWidth + x];
+  };
+  const int right = kClientWidth - 1;
+  for (int x = 0; x < right; ++x)
+    EXPECT_EQ(at(x, 0), kBorderShadow) << "top outer, x " << x;
+  for (int x = 1; x < right - 1; ++x)
+    EXPECT_EQ(at(x, 1), kBorderDarkShadow) << "top inner, x " << x;
+  for (int y = 0; y < kClientHeight; ++y) {
+    EXPECT_EQ(at(0, y), kBorderShadow) << "left outer, y " << y;
+    EXPECT_EQ(at(right, y), kBorderHighlight) << "right outer, y " << y;
+    if (y >= 1) {
+      EXPECT_EQ(at(1, y), kBorderDarkShadow) << "left inner, y " << y;
+      EXPECT_EQ(at(right - 1, y), kBorderLight) << "right inner, y " << y;
+    }
+  }
+  // Inside the border, at (2, 2), the whole visible interior is one frame.
+  std::vector<std::uint32_t> interior;
+  for (int y = kInteriorTop; y < kClientHeight; ++y) {
+    for (int x = kInteriorLeft; x < kInteriorLeft + kFrameWidth; ++x)
+      interior.push_back(at(x, y));
+  }
+  EXPECT_NE(Catalog().Identify(interior), FrameCatalog::kUnknown);
+}
+
+TEST_F(ViewerTest, IdleEngineAdvancesOneFramePerPass) {
+  const std::vector<int> seen = Watch(24);
+  std::vector<int> frames;
+  for (int frame : seen) {
+    if (frame != kBackground) frames.push_back(frame);
+  }
+  ASSERT_GE(frames.size(), 20u);
+  EXPECT_LE(frames.front(), 1) << "the first picture is Image1, or the loop's first frame";
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i], (frames[i - 1] + 1) % kFrames) << "change " << i;
+  }
+}
+
+TEST_F(ViewerTest, KeysStopStepAndRunTheEngine) {
+  WaitForLoop();
+  Type(XK_asterisk);  // stops the start-up run
+  const int stopped = WaitStill();
+  ASSERT_GE(stopped, 0);
+
+  Type(XK_asterisk);
+  EXPECT_EQ(WaitStill(), (stopped + 1) % kFrames) << "\"*\" while idle steps one ahead";
+  Type(XK_slash);
+  EXPECT_EQ(WaitStill(), stopped) << "\"/\" while idle steps one back";
+  Type(XK_equal);
+  Type(XK_a);
+  EXPECT_EQ(WaitStill(), stopped) << "\"=\" and a letter change nothing";
+  Type(XK_asterisk);  // still listening, and still idle
+  EXPECT_EQ(WaitStill(), (stopped + 1) % kFrames);
+
+  for (const auto& [keysym, direction] : {std::pair{XK_plus, +1}, std::pair{XK_minus, -1}}) {
+    Type(keysym);
+    const std::vector<int> run = Watch(6);
+    ASSERT_EQ(run.size(), 6u) << "no run after keysym " << keysym;
+    // The first change may be the two-frame start of the run; after it, one a pass.
+    for (std::size_t i = 2; i < run.size(); ++i) {
+      EXPECT_EQ(StepBetween(run[i - 1], run[i]), direction)
+          << "keysym " << keysym << ", change " << i;
+    }
+  }
+}
+
+TEST_F(ViewerTest, HandCrankTurnsWithThePointerAndTheSecondClickResumesTheRun) {
+  WaitForLoop();
+  x_->MovePointer(window_, 100, 100);
+  x_->Click();  // hand-crank mode; the start-up run goes on until the pointer moves
+  x_->MovePointer(window_, 100, 140);
+  const int cranked = WaitStill();
+  ASSERT_GE(cranked, 0);
+
+  x_->MovePointer(window_, 100, 180);  // down: one ahead
+  EXPECT_EQ(WaitStill(), (cranked + 1) % kFrames);
+  x_->MovePointer(window_, 100, 150);  // up: one back
+  EXPECT_EQ(WaitStill(), cranked);
+
+  x_->Click();  // back to speed mode, with the start-up run restored
+  const std::vector<int> run = Watch(6);
+  ASSERT_EQ(run.size(), 6u) << "the run did not resume";
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    // At the hand-crank pace a pass is one display refresh, so a slow sample may
+    // miss one; the run must still go forward.
+    EXPECT_GT(StepBetween(run[i - 1], run[i]), 0) << "change " << i;
+  }
+}
+
+TEST_F(ViewerTest, PointerOverThePictureRunsFasterThanTheStartUpPace) {
+  WaitForLoop();
+  const int at_start_up_pace = AdvanceDuring(1500ms);
+  x_->MovePointer(window_, kInteriorLeft + 20, kInteriorTop + 20);
+  const int with_pointer = AdvanceDuring(1500ms);
+  EXPECT_GT(at_start_up_pace, 0);
+  EXPECT_GT(with_pointer, 2 * at_start_up_pace);
+}
+
+// Every way the user can end the program ends it cleanly, with exit code 0.
+struct Ending {
+  const char* name;
+  std::function<void(XClient&, Process&, XWindow)> act;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.name;
+}
+
+class ViewerEndingTest : public ViewerTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(ViewerEndingTest, EndsWithExitCodeZero) {
+  WaitForLoop();
+  GetParam().act(*x_, *viewer_, window_);
+  const ExitStatus status = WaitForExit();
+  EXPECT_TRUE(status.exited) << "ended by signal " << status.code;
+  EXPECT_EQ(status.code, 0) << viewer_->StandardError();
+  EXPECT_FALSE(x_->WindowExists(window_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ViewerEndingTest,
+    ::testing::Values(Ending{"Escape",
+                             [](XClient& x, Process&, XWindow) { x.TypeKeysym(XK_Escape); }},
+                      Ending{"DoubleClick",
+                             [](XClient& x, Process&, XWindow w) {
+                               x.MovePointer(w, 200, 200);
+                               x.DoubleClick();
+                             }},
+                      Ending{"WindowManagerClose",
+                             [](XClient& x, Process&, XWindow w) { x.SendDeleteWindow(w); }},
+                      Ending{"Sigterm", [](XClient&, Process& p, XWindow) { p.Signal(SIGTERM); }}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+TEST_F(ViewerTest, LosingTheXServerEndsItWithAMessage) {
+  WaitForLoop();
+  x_.reset();  // our own connection would die with the server too
+  xvfb_->Kill();
+  const ExitStatus status = WaitForExit();
+  EXPECT_TRUE(status.exited) << "ended by signal " << status.code;
+  EXPECT_NE(status.code, 0);
+  EXPECT_EQ(viewer_->StandardError(), "straight-four: lost the connection to the X server\n");
+}
+
+// Without a display the viewer refuses in one line, whatever video driver SDL is offered.
+TEST(ViewerWithoutDisplay, RefusesWithOneLineAndNonZeroExit) {
+  const std::vector<std::vector<std::string>> environments = {
+      {"DISPLAY"},
+      {"DISPLAY=:65000"},
+      {"DISPLAY", "SDL_VIDEODRIVER=offscreen"},
+      {"DISPLAY", "SDL_VIDEODRIVER=dummy"},
+  };
+  for (const auto& env : environments) {
+    const std::string name = env.size() > 1 ? env[0] + " " + env[1] : env[0];
+    Process viewer(SF_VIEWER_PATH, env);
+    const auto status = viewer.Wait(20s);
+    ASSERT_TRUE(status) << name << ": still running";
+    EXPECT_TRUE(status->exited) << name << ": ended by signal " << status->code;
+    EXPECT_NE(status->code, 0) << name;
+    const std::string message = viewer.StandardError();
+    EXPECT_EQ(message.rfind("straight-four: cannot open the X display", 0), 0u)
+        << name << ": " << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << name << ": " << message;
+  }
+}
+
+}  // namespace
+}  // namespace sf

@@ -1,0 +1,403 @@
+// Xvfb, child processes and an XTEST-driving X client for the real-window tests and
+// the benchmark.
+#include "tests/window/x_harness.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace sf::xharness {
+namespace {
+
+using namespace std::chrono_literals;
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+}
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    env.emplace_back(*entry);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(
+        env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  return env;
+}
+
+std::uint64_t Hash(const std::vector<std::uint32_t>& pixels) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the 24 colour bits
+  for (std::uint32_t p : pixels) {
+    hash = (hash ^ (p & 0xFFFFFF)) * 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string StringProperty(Display* display, XWindow window, Atom property, Atom type) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string value;
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (actual == type && format == 8) value.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return value;
+}
+
+// Tests poke at windows that may vanish under them; a BadWindow then is an answer,
+// not a reason to end the test program.
+int IgnoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+// ---- Xvfb ----
+
+Xvfb::Xvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) Fail("pipe");
+  pid_ = fork();
+  if (pid_ < 0) Fail("fork");
+  if (pid_ == 0) {
+    close(fds[0]);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, STDIN_FILENO);
+    dup2(devnull, STDOUT_FILENO);
+    dup2(devnull, STDERR_FILENO);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes its display number once it accepts connections.
+  std::string number;
+  const auto deadline = Clock::now() + 20s;
+  while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[32];
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    Kill();
+    errno = 0;
+    Fail("Xvfb did not start (is the xvfb package installed?)");
+  }
+  display_name_ = ":" + number.substr(0, number.find('\n'));
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void Xvfb::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+// ---- Process ----
+
+Process::Process(const std::string& path, const std::vector<std::string>& env) {
+  char stderr_template[] = "/tmp/sf-window-test-stderr-XXXXXX";
+  const int err = mkstemp(stderr_template);
+  if (err < 0) Fail("mkstemp");
+  stderr_path_ = stderr_template;
+
+  const std::vector<std::string> environment = ChildEnvironment(env);
+  std::vector<char*> envp;
+  for (const std::string& e : environment)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  started_ = Clock::now();
+  pid_ = fork();
+  if (pid_ < 0) Fail("fork");
+  if (pid_ == 0) {
+    dup2(err, STDERR_FILENO);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, STDIN_FILENO);
+    dup2(devnull, STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    execve(path.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(err);
+}
+
+Process::~Process() {
+  if (!status_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  unlink(stderr_path_.c_str());
+}
+
+void Process::Signal(int signal) const {
+  if (!status_) kill(pid_, signal);
+}
+
+std::optional<ExitStatus> Process::Wait(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!status_) {
+    int status = 0;
+    rusage usage{};
+    const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
+    if (done == pid_) {
+      ExitStatus s;
+      s.exited = WIFEXITED(status);
+      s.code = s.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+      s.max_rss_kb = usage.ru_maxrss;
+      status_ = s;
+      break;
+    }
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(5ms);
+  }
+  return status_;
+}
+
+std::string Process::StandardError() const {
+  std::ifstream in(stderr_path_);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// ---- FrameCatalog ----
+
+FrameCatalog::FrameCatalog(std::vector<DecodedFrame> frames) : frames_(std::move(frames)) {
+  for (int i = 0; i < static_cast<int>(frames_.size()); ++i) {
+    hashes_.emplace_back(Hash(frames_[i].pixels), i);
+  }
+}
+
+int FrameCatalog::Identify(const std::vector<std::uint32_t>& pixels) const {
+  const std::uint64_t hash = Hash(pixels);
+  for (const auto& [h, index] : hashes_) {
+    if (h != hash) continue;
+    const auto& frame = frames_[index].pixels;
+    if (frame.size() == pixels.size() && std::equal(frame.begin(), frame.end(), pixels.begin(),
+                                                    [](std::uint32_t a, std::uint32_t b) {
+                                                      return (a & 0xFFFFFF) == (b & 0xFFFFFF);
+                                                    })) {
+      return index;
+    }
+  }
+  return kUnknown;
+}
+
+// ---- XClient ----
+
+XClient::XClient(const std::string& display_name) {
+  display_ = XOpenDisplay(display_name.c_str());
+  if (display_ == nullptr) {
+    errno = 0;
+    Fail("cannot open X display " + display_name);
+  }
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+    errno = 0;
+    Fail("the X server has no XTEST extension");
+  }
+  XSetErrorHandler(IgnoreXErrors);
+}
+
+XClient::~XClient() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+std::optional<XWindow> XClient::FindWindow(const std::string& title,
+                                           std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  do {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::optional<XWindow> found;
+    // Without a window manager the viewer's window is a child of the root; with one,
+    // it would sit one level down in a frame. Look at both levels.
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+      std::vector<::Window> candidates(children, children + count);
+      if (children != nullptr) XFree(children);
+      for (std::size_t i = 0; i < candidates.size() && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, candidates[i], &attributes) ||
+            attributes.map_state != IsViewable) {
+          continue;
+        }
+        if (NetWmName(candidates[i]) == title || WmName(candidates[i]) == title) {
+          found = candidates[i];
+          break;
+        }
+        ::Window* inner = nullptr;
+        unsigned inner_count = 0;
+        if (XQueryTree(display_, candidates[i], &root, &parent, &inner, &inner_count)) {
+          for (unsigned j = 0; j < inner_count && !found; ++j) {
+            if (NetWmName(inner[j]) == title || WmName(inner[j]) == title) found = inner[j];
+          }
+          if (inner != nullptr) XFree(inner);
+        }
+      }
+    }
+    if (found) return found;
+    std::this_thread::sleep_for(10ms);
+  } while (Clock::now() < deadline);
+  return std::nullopt;
+}
+
+bool XClient::WindowExists(XWindow window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display_, window, &attributes) != 0;
+}
+
+std::string XClient::NetWmName(XWindow window) {
+  return StringProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False),
+                        XInternAtom(display_, "UTF8_STRING", False));
+}
+
+std::string XClient::WmName(XWindow window) {
+  return StringProperty(display_, window, XA_WM_NAME, XA_STRING);
+}
+
+std::pair<int, int> XClient::Size(XWindow window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, window, &attributes);
+  return {attributes.width, attributes.height};
+}
+
+XClient::SizeHints XClient::NormalHints(XWindow window) {
+  SizeHints result;
+  XSizeHints* hints = XAllocSizeHints();
+  long supplied = 0;
+  if (hints != nullptr && XGetWMNormalHints(display_, window, hints, &supplied)) {
+    result.has_min = (hints->flags & PMinSize) != 0;
+    result.has_max = (hints->flags & PMaxSize) != 0;
+    result.min_width = hints->min_width;
+    result.min_height = hints->min_height;
+    result.max_width = hints->max_width;
+    result.max_height = hints->max_height;
+  }
+  if (hints != nullptr) XFree(hints);
+  return result;
+}
+
+std::vector<std::uint32_t> XClient::Grab(XWindow window, int x, int y, int width, int height) {
+  std::vector<std::uint32_t> pixels;
+  XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  pixels.resize(static_cast<std::size_t>(width) * height);
+  if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+      std::endian::native == std::endian::little) {
+    for (int row = 0; row < height; ++row) {
+      const auto* line =
+          reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
+      std::transform(line, line + width, pixels.begin() + static_cast<std::ptrdiff_t>(row) * width,
+                     [](std::uint32_t p) { return p & 0xFFFFFF; });
+    }
+    XDestroyImage(image);
+    return pixels;
+  }
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      pixels[static_cast<std::size_t>(row) * width + col] =
+          static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFF;
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+void XClient::Focus(XWindow window) {
+  XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+  XSync(display_, False);
+}
+
+void XClient::MovePointer(XWindow window, int x, int y) {
+  int root_x = 0, root_y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y,
+                        &child);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
+  XSync(display_, False);
+}
+
+void XClient::PressButton(bool press) {
+  XTestFakeButtonEvent(display_, 1, press ? True : False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XClient::Click() {
+  PressButton(true);
+  PressButton(false);
+}
+
+void XClient::DoubleClick() {
+  Click();
+  Click();
+}
+
+void XClient::TypeKeysym(unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  if (code == 0) {
+    errno = 0;
+    Fail("the keymap has no key for keysym " + std::to_string(keysym));
+  }
+  const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != keysym;
+  const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+  if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XClient::SendDeleteWindow(XWindow window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
+}  // namespace sf::xharness

@@ -1,0 +1,125 @@
+// What the real-window tests and the start-up benchmark need to drive the viewer from
+// outside: an Xvfb of their own, the viewer as a child process, and an X client that
+// finds its window by title, reads its pixels and sends it real input through XTEST.
+// No test framework here, so the benchmark shares it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "window/frames/builtin_frames.h"
+
+struct _XDisplay;  // Xlib's Display, kept out of every includer
+
+namespace sf::xharness {
+
+using Clock = std::chrono::steady_clock;
+using XWindow = unsigned long;
+
+// A private X server on a display number it picks itself (-displayfd), so that tests
+// running side by side never meet. Killed and reaped on destruction.
+class Xvfb {
+ public:
+  Xvfb();  // throws std::runtime_error if Xvfb cannot be started
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  const std::string& display_name() const { return display_name_; }  // ":N"
+  void Kill();  // ends the server at once, as a crash would
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_name_;
+};
+
+struct ExitStatus {
+  bool exited = false;  // false: ended by a signal
+  int code = 0;         // exit code, or the signal number
+  long max_rss_kb = 0;  // peak resident memory
+};
+
+// A child process with a changed environment and its standard error kept in a file.
+class Process {
+ public:
+  // `env` entries "NAME=value" set a variable, "NAME" alone removes it.
+  Process(const std::string& path, const std::vector<std::string>& env);
+  ~Process();  // kills the process if it is still running
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  Clock::time_point started() const { return started_; }
+  void Signal(int signal) const;
+  // Waits up to `timeout` for the process to end; nothing if it is still running.
+  std::optional<ExitStatus> Wait(std::chrono::milliseconds timeout);
+  std::string StandardError() const;
+
+ private:
+  pid_t pid_ = -1;
+  Clock::time_point started_;
+  std::optional<ExitStatus> status_;
+  std::string stderr_path_;
+};
+
+// Which built-in frame a picture is, by exact pixels.
+class FrameCatalog {
+ public:
+  static constexpr int kUnknown = -1;
+  explicit FrameCatalog(std::vector<DecodedFrame> frames);
+  // 0 to 17 (Image1 to Image18), or kUnknown.
+  int Identify(const std::vector<std::uint32_t>& pixels) const;
+  const std::vector<std::uint32_t>& Frame(int index) const { return frames_[index].pixels; }
+
+ private:
+  std::vector<DecodedFrame> frames_;
+  std::vector<std::pair<std::uint64_t, int>> hashes_;
+};
+
+// One connection to the X server, as a test's eyes and hands.
+class XClient {
+ public:
+  explicit XClient(const std::string& display_name);  // throws std::runtime_error
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+
+  _XDisplay* display() const { return display_; }
+
+  // A mapped top-level window whose _NET_WM_NAME or WM_NAME is `title`.
+  std::optional<XWindow> FindWindow(const std::string& title, std::chrono::milliseconds timeout);
+  bool WindowExists(XWindow window);
+  std::string NetWmName(XWindow window);
+  std::string WmName(XWindow window);
+  std::pair<int, int> Size(XWindow window);
+  struct SizeHints {
+    bool has_min = false, has_max = false;
+    int min_width = 0, min_height = 0, max_width = 0, max_height = 0;
+  };
+  SizeHints NormalHints(XWindow window);
+
+  // The window's pixels in a rectangle of its client area, row-major, 0x00RRGGBB.
+  std::vector<std::uint32_t> Grab(XWindow window, int x, int y, int width, int height);
+
+  // Input, at positions in the window's client area. Every call flushes.
+  void Focus(XWindow window);
+  void MovePointer(XWindow window, int x, int y);
+  void PressButton(bool press);
+  void Click();
+  void DoubleClick();
+  void TypeKeysym(unsigned long keysym);  // with Shift when the keymap needs it
+  // What a window manager sends when the user closes the window.
+  void SendDeleteWindow(XWindow window);
+
+ private:
+  _XDisplay* display_ = nullptr;
+};
+
+}  // namespace sf::xharness
