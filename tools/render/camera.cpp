@@ -3,14 +3,6 @@
 
 namespace sf::render {
 
-StereoRig::StereoRig() {
-  focal_px = 1000;
-  baseline = 60;
-  shift_px = 20;
-  centre_x = kHalfWidth / 2.0;
-  centre_y = kImageHeight / 2.0;
-}
-
 Vec3 StereoRig::toward_viewer() const {
   const double az = Radians(azimuth_deg);
   const double el = Radians(elevation_deg);
@@ -20,15 +12,20 @@ Vec3 StereoRig::toward_viewer() const {
 View EyeView(const StereoRig& rig, Eye eye) {
   View v;
   const Vec3 back = rig.toward_viewer();
-  v.forward = -back;
+  v.forward = Normalize({-back.x, 0, -back.z});
   v.right = Normalize(Cross(v.forward, {0, 1, 0}));
   v.up = Cross(v.right, v.forward);
+  const Vec3 middle = rig.target + back * rig.distance;
   const double side = eye == Eye::kRight ? 0.5 : -0.5;
-  v.origin = rig.target + back * rig.distance + v.right * (side * rig.baseline);
+  v.origin = middle + v.right * (side * rig.baseline);
   v.focal_px = rig.focal_px;
-  // The right eye's picture moves right and the left eye's left, by h each.
-  v.centre_x = rig.centre_x + (eye == Eye::kRight ? rig.shift_px : -rig.shift_px);
-  v.centre_y = rig.centre_y;
+  // Place the target as seen from the midpoint between the cameras, then move the
+  // right eye's picture right and the left eye's left, by h each.
+  const Vec3 rel = rig.target - middle;
+  const double depth = Dot(rel, v.forward);
+  v.centre_x = rig.target_x_px - rig.focal_px * Dot(rel, v.right) / depth +
+               (eye == Eye::kRight ? rig.shift_px : -rig.shift_px);
+  v.centre_y = rig.target_y_px + rig.focal_px * Dot(rel, v.up) / depth;
   return v;
 }
 

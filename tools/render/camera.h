@@ -19,17 +19,25 @@ inline constexpr int kImageHeight = 384;
 enum class Eye { kRight, kLeft };  // shown in the left half, in the right half
 
 struct StereoRig {
-  Vec3 target{0, 70, 0};      // the engine's middle, which the rig looks at
-  double azimuth_deg = 52;    // the rig stands to the front left, turned this far from +z
-  double elevation_deg = 27;  // and looks down this much
-  double distance = 1500;     // from the target to the midpoint between the cameras
-  double focal_px = 0;        // see the definition: the numbers are chosen together
-  double baseline = 0;        // between the two cameras, in millimetres
-  double shift_px = 0;        // each half's image shift, h above
-  double centre_x = 0;        // where the optical axis meets each half, before the shift
-  double centre_y = 0;
+  Vec3 target{0, 70, 0};  // the point of the engine the rig is aimed at
+  // Where the rig stands, seen from the target: turned from the front (+z) toward -x
+  // by the azimuth, raised by the elevation, at this distance.
+  double azimuth_deg = 57;
+  double elevation_deg = 27;
+  double distance = 1150;
+  // The optical axes are level as well as parallel: the pictures are moved down on
+  // the image plane (a shifted lens) instead of the cameras being tilted. That keeps
+  // the cylinders upright and makes depth grow only with the distance along the row,
+  // from the near end at the bottom left to the far end at the top right, so the
+  // pair's offset grows from the bottom of the picture to the top.
+  double focal_px = 715;
+  double baseline = 90;     // between the two cameras, millimetres
+  double shift_px = 43.75;  // h above: each half's picture moved sideways by this much
+  // Where the target lands in each half before the sideways shifts: a little right of
+  // the middle, so that after them both halves keep a margin on either side.
+  double target_x_px = 136;
+  double target_y_px = 170;
 
-  StereoRig();
   Vec3 toward_viewer() const;  // unit vector from the target toward the rig
 };
 

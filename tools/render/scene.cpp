@@ -94,7 +94,7 @@ std::vector<Object> BuildEngine(const EngineDimensions& d, int frame, Vec3 towar
   for (int cylinder = 0; cylinder < 4; ++cylinder) {
     AddCylinder(out, d, cylinder, frame, toward_viewer);
   }
-  // Main journals between the throws, and the shaft's two ends with a pulley at the front.
+  // Main journals between the throws, and the shaft's two ends.
   const Transform crank = Transform::RotationX(Radians(CrankAngleDegrees(frame)));
   const double web_out = d.pin_length() / 2 + d.web_thickness;
   for (int gap = 0; gap < 3; ++gap) {
@@ -110,10 +110,6 @@ std::vector<Object> BuildEngine(const EngineDimensions& d, int frame, Vec3 towar
                       crank));
   out.push_back(Solid(Shape::Cylinder(0, 0, 0, d.main_journal_radius, last - 0.5,
                                       last + d.shaft_end_length, kCrank),
-                      crank));
-  const double pulley_at = first - d.shaft_end_length;
-  out.push_back(Solid(Shape::Cylinder(0, 0, 0, d.pulley_radius, pulley_at - d.pulley_width,
-                                      pulley_at + 0.5, kCrank),
                       crank));
   return out;
 }

@@ -39,8 +39,6 @@ struct EngineDimensions {
   double web_half_width = 15;
   double counterweight_radius = 34;
   double shaft_end_length = 34;
-  double pulley_radius = 28;
-  double pulley_width = 14;
 
   double crank_radius() const { return stroke / 2; }
   double pin_length() const { return yoke_thickness + 2; }
@@ -71,9 +69,9 @@ enum Material { kPiston, kRing, kYoke, kCrank, kLiner, kLinerInside, kMaterialCo
 
 struct Lights {
   // Fixed to the engine: the key light (with soft shadows) and a shadowless fill.
-  Vec3 key_dir = Normalize({-0.45, 1.0, 0.75});
+  Vec3 key_dir = Normalize({0.35, 1.0, 0.55});
   double key_spread = 0.06;  // radius of the key light's disc, as a tangent
-  Vec3 fill_dir = Normalize({0.8, 0.2, 0.5});
+  Vec3 fill_dir = Normalize({-0.8, 0.3, 0.5});
 };
 
 // The solids of the engine at frame `frame`; `toward_viewer` (horizontal) says which

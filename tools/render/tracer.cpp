@@ -50,6 +50,7 @@ double RadicalInverse2(unsigned bits) {
 struct Sample {
   double px, py;  // offset inside the pixel
   double lu, lv;  // point on the key light's disc
+  double au, av;  // direction of the ambient-occlusion ray, on the unit square
 };
 
 // One fixed pattern for every pixel: a Hammersley set for the pixel offsets (well
@@ -61,8 +62,13 @@ std::vector<Sample> SamplePattern(int per_axis) {
     const int l = (s * 7 + 5) % n;
     const double radius = std::sqrt((l + 0.5) / n);
     const double angle = 2 * kPi * RadicalInverse2(static_cast<unsigned>(l));
-    pattern[s] = {(s + 0.5) / n, RadicalInverse2(static_cast<unsigned>(s)) + 0.5 / n,
-                  radius * std::cos(angle), radius * std::sin(angle)};
+    const int a = (s * 11 + 3) % n;
+    pattern[s] = {(s + 0.5) / n,
+                  RadicalInverse2(static_cast<unsigned>(s)) + 0.5 / n,
+                  radius * std::cos(angle),
+                  radius * std::sin(angle),
+                  (a + 0.5) / n,
+                  RadicalInverse2(static_cast<unsigned>(a)) + 0.5 / n};
   }
   return pattern;
 }
@@ -90,10 +96,11 @@ class Shader {
     const double key_n = Dot(n, key);
     if (key_n > 0 && !tree_.Blocked({p + n * 0.02, key}, 1e9)) key_seen = 1;
 
-    // A soft sky from above and a dim floor: the surfaces facing down still read.
-    const double ambient = 0.10 + 0.07 * n.y;
-    Vec3 colour = s.albedo * (ambient + 1.05 * key_seen * key_n +
-                              0.28 * std::max(0.0, Dot(n, lights_.fill_dir)));
+    // A soft sky from above and a dim floor, so that surfaces facing down still read,
+    // darkened where nearby parts hide it: that is what makes the depth read.
+    const double ambient = (0.11 + 0.06 * n.y) * Openness(p, n, sample);
+    Vec3 colour = s.albedo * (ambient + 1.1 * key_seen * key_n +
+                              0.3 * std::max(0.0, Dot(n, lights_.fill_dir)));
     const double spec_key = key_seen * Highlight(n, key, view, s.shininess);
     const double spec_fill = 0.3 * Highlight(n, lights_.fill_dir, view, s.shininess);
     const Vec3 tint = Vec3{1, 1, 1} * (1 - s.metal) + s.albedo * s.metal * 1.6;
@@ -108,6 +115,20 @@ class Shader {
   }
 
  private:
+  // 1 if the sample's (cosine-distributed) direction leaves the surface unhindered
+  // for a few centimetres, else 0: over all samples, ambient occlusion.
+  double Openness(Vec3 p, Vec3 n, const Sample& sample) const {
+    const Vec3 t = Normalize(Cross(n, std::abs(n.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}));
+    const Vec3 b = Cross(n, t);
+    const double r = std::sqrt(sample.au);
+    const double phi = 2 * kPi * sample.av;
+    const Vec3 dir = t * (r * std::cos(phi)) + b * (r * std::sin(phi)) +
+                     n * std::sqrt(std::max(0.0, 1 - sample.au));
+    return tree_.Blocked({p + n * 0.02, dir}, kOcclusionReach) ? 0.0 : 1.0;
+  }
+
+  static constexpr double kOcclusionReach = 60;  // millimetres
+
   static double Highlight(Vec3 n, Vec3 light, Vec3 view, double shininess) {
     const Vec3 half = Normalize(light + view);
     const double c = Dot(n, half);
