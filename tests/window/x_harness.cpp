@@ -244,7 +244,8 @@ XClient::~XClient() {
 }
 
 std::optional<XWindow> XClient::FindWindow(const std::string& title,
-                                           std::chrono::milliseconds timeout) {
+                                           std::chrono::milliseconds timeout,
+                                           std::chrono::milliseconds poll) {
   const auto deadline = Clock::now() + timeout;
   do {
     ::Window root = 0, parent = 0, *children = nullptr;
@@ -276,7 +277,7 @@ std::optional<XWindow> XClient::FindWindow(const std::string& title,
       }
     }
     if (found) return found;
-    std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(poll);
   } while (Clock::now() < deadline);
   return std::nullopt;
 }

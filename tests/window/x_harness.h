@@ -94,7 +94,8 @@ class XClient {
   _XDisplay* display() const { return display_; }
 
   // A mapped top-level window whose _NET_WM_NAME or WM_NAME is `title`.
-  std::optional<XWindow> FindWindow(const std::string& title, std::chrono::milliseconds timeout);
+  std::optional<XWindow> FindWindow(const std::string& title, std::chrono::milliseconds timeout,
+                                    std::chrono::milliseconds poll = std::chrono::milliseconds(10));
   bool WindowExists(XWindow window);
   std::string NetWmName(XWindow window);
   std::string WmName(XWindow window);

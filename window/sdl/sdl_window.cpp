@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +152,7 @@ struct SdlWindow::Impl {
   GC gc = nullptr;
 
   std::array<std::unique_ptr<Picture>, kHolderCount> pictures;
+  std::future<DecodedFrame> first_frame;  // Image1, decoded while SDL starts up
   const Picture* shown = nullptr;
 
   std::chrono::steady_clock::duration refresh_period{};
@@ -182,6 +184,16 @@ void SdlWindow::Impl::LeavePlacementToWindowManager() const {
 }
 
 void SdlWindow::Impl::Open() {
+  // Our commands are plain characters, so compose sequences never matter here, while
+  // parsing the locale's compose table when SDL opens the input method is the largest
+  // single cost of starting up. A table the user chose is still honoured.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+
+  // Image1 is wanted the moment the window stands; decoding it on the other core while
+  // SDL and the X connection start up takes its few milliseconds off the first picture.
+  // Started after setenv, which must not race the decoder's own getenv calls.
+  first_frame = std::async(std::launch::async, DecodeBuiltinFrame, 1);
+
   // Without a display SDL would quietly pick its invisible "offscreen" driver and the
   // program would run on with no window at all; we draw with Xlib anyway, so only X11
   // will do, whatever SDL_VIDEODRIVER says.
@@ -398,7 +410,9 @@ const Picture& SdlWindow::HolderPicture(int holder) {
   if (!slot) {
     // Decoded on first use, so the first frame shows before the others are decoded,
     // and the decoded pixels are dropped as soon as the server has them.
-    slot = std::make_unique<Picture>(impl_->Upload(DecodeBuiltinFrame(holder)));
+    DecodedFrame frame = holder == 1 && impl_->first_frame.valid() ? impl_->first_frame.get()
+                                                                   : DecodeBuiltinFrame(holder);
+    slot = std::make_unique<Picture>(impl_->Upload(frame));
   }
   return *slot;
 }

@@ -1,0 +1,252 @@
+// The viewer against a minimal raw-Xlib program, on one private Xvfb, in one run:
+//   - time from exec to the first frame on screen, seen from outside through the X
+//     server, and the peak resident memory of each process, the two taking turns;
+//   - CPU per pass of the frame loop at k = 0 (one count) without the wait for the
+//     display, against the CPU of putting one 512 x 384 picture with Xlib.
+// Prints a summary with the ratios at the end. Needs the Xvfb program.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/animation_state.h"
+#include "engine/delay.h"
+#include "engine/step.h"
+#include "tests/window/x_harness.h"
+#include "window/frames/builtin_frames.h"
+#include "window/sdl/sdl_window.h"
+#include "window/viewport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sf::xharness::Clock;
+using sf::xharness::Process;
+using sf::xharness::XClient;
+using sf::xharness::Xvfb;
+using sf::xharness::XWindow;
+
+Xvfb* g_xvfb = nullptr;
+XClient* g_x = nullptr;
+std::map<std::string, double> g_results;  // for the closing summary
+
+const std::vector<std::uint32_t>& Image1() {
+  static const sf::DecodedFrame frame = sf::DecodeBuiltinFrame(1);
+  return frame.pixels;
+}
+
+// The interior shows Image1 in full. One row first: it is cheap to read back, so the
+// poll barely slows the server down for the program being measured.
+bool ShowsImage1(XWindow window) {
+  constexpr int kRow = sf::kFrameHeight / 2;
+  const auto& frame = Image1();
+  const auto row =
+      g_x->Grab(window, sf::kInteriorLeft, sf::kInteriorTop + kRow, sf::kFrameWidth, 1);
+  if (row.size() != static_cast<std::size_t>(sf::kFrameWidth) ||
+      !std::equal(row.begin(), row.end(), frame.begin() + kRow * sf::kFrameWidth)) {
+    return false;
+  }
+  const auto all =
+      g_x->Grab(window, sf::kInteriorLeft, sf::kInteriorTop, sf::kFrameWidth, sf::kFrameHeight);
+  return all == frame;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct StartUp {
+  double first_frame_ms = 0;
+  long peak_rss_kb = 0;
+};
+
+// Exec to Image1 on screen; then, after `settle` (the viewer loads all its frames and
+// starts its loop), SIGTERM and the peak resident memory.
+std::optional<StartUp> RunOnce(const char* path, const char* title,
+                               std::chrono::milliseconds settle, std::string& error) {
+  Process program(path, {"DISPLAY=" + g_xvfb->display_name()});
+  const auto window = g_x->FindWindow(title, 20s, 1ms);
+  if (!window) {
+    error = std::string("no window from ") + path + ": " + program.StandardError();
+    return std::nullopt;
+  }
+  const auto deadline = Clock::now() + 20s;
+  while (!ShowsImage1(*window) && Clock::now() < deadline)
+    std::this_thread::sleep_for(500us);
+  const auto shown = Clock::now();
+  if (shown >= deadline) {
+    error = std::string("Image1 never appeared from ") + path;
+    return std::nullopt;
+  }
+  std::this_thread::sleep_for(settle);
+  program.Signal(SIGTERM);
+  const auto status = program.Wait(10s);
+  return StartUp{std::chrono::duration<double, std::milli>(shown - program.started()).count(),
+                 status ? status->max_rss_kb : 0};
+}
+
+// The viewer and the Xlib program in turns, so that any drift of the machine during
+// the run hits both alike. The reported time is the viewer's.
+void BM_StartUp(benchmark::State& state) {
+  std::vector<double> viewer_ms, xlib_ms;
+  long viewer_kb = 0, xlib_kb = 0;
+  for (auto _ : state) {
+    std::string error;
+    const auto xlib = RunOnce(SF_XLIB_REFERENCE_PATH, "xlib reference", 300ms, error);
+    const auto viewer =
+        xlib ? RunOnce(SF_VIEWER_PATH, sf::kWindowTitle, 1500ms, error) : std::nullopt;
+    if (!xlib || !viewer) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(viewer->first_frame_ms / 1000);
+    viewer_ms.push_back(viewer->first_frame_ms);
+    xlib_ms.push_back(xlib->first_frame_ms);
+    viewer_kb = std::max(viewer_kb, viewer->peak_rss_kb);
+    xlib_kb = std::max(xlib_kb, xlib->peak_rss_kb);
+  }
+  g_results["viewer first frame ms"] = Median(viewer_ms);
+  g_results["xlib first frame ms"] = Median(xlib_ms);
+  g_results["viewer peak RSS MB"] = static_cast<double>(viewer_kb) / 1024.0;
+  g_results["xlib peak RSS MB"] = static_cast<double>(xlib_kb) / 1024.0;
+  state.counters["viewer_median_ms"] = g_results["viewer first frame ms"];
+  state.counters["xlib_median_ms"] = g_results["xlib first frame ms"];
+  state.counters["viewer_peak_MB"] = g_results["viewer peak RSS MB"];
+  state.counters["xlib_peak_MB"] = g_results["xlib peak RSS MB"];
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Keeps the pointer off every window, so no pointer event changes the pace.
+void ParkPointer() {
+  Display* d = g_x->display();
+  XTestFakeMotionEvent(d, DefaultScreen(d), DisplayWidth(d, DefaultScreen(d)) - 1,
+                       DisplayHeight(d, DefaultScreen(d)) - 1, CurrentTime);
+  XSync(d, False);
+}
+
+// One pass of the frame loop at the fastest pace, with the real window: Step, show the
+// frame, one count and the event pump. The refresh wait is switched off; it is idle
+// time, not work.
+void BM_ViewerPassAtK0(benchmark::State& state) {
+  ParkPointer();
+  sf::AnimationState s;
+  sf::SdlWindow window(s, sf::SdlWindow::Options{.pace_to_refresh = false});
+  std::array<const sf::Picture*, sf::kHolderCount> frames{};
+  for (int i = 0; i < sf::kHolderCount; ++i)
+    frames[i] = &window.HolderPicture(i + 1);
+  window.PumpEvents();
+  s.n = 1;  // the start-up run: a new frame every pass
+  s.k = 0;
+  const sf::CountPace pace = sf::CountPace::Calibrate();
+
+  const double cpu_start = ProcessCpuSeconds();
+  for (auto _ : state) {
+    sf::Step(s);
+    window.ShowFrame(*frames[s.l]);
+    sf::Delay(s, window, pace);
+  }
+  const double per_pass_ms =
+      (ProcessCpuSeconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
+  state.counters["cpu_per_pass_ms"] = per_pass_ms;
+  g_results["viewer CPU per pass ms"] = per_pass_ms;
+}
+
+// The Xlib program's drawing: put the 512 x 384 picture into its window.
+void BM_XlibPutPicture(benchmark::State& state) {
+  ParkPointer();
+  Display* d = XOpenDisplay(g_xvfb->display_name().c_str());
+  const int screen = DefaultScreen(d);
+  const Window window =
+      XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 516, 386, 0, 0, WhitePixel(d, screen));
+  XSelectInput(d, window, ExposureMask);
+  XMapWindow(d, window);
+  XEvent event;
+  XWindowEvent(d, window, ExposureMask, &event);
+  std::vector<std::uint32_t> pixels = Image1();
+  XImage* image =
+      XCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
+                   ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), 512, 384, 32, 0);
+  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+  const double cpu_start = ProcessCpuSeconds();
+  for (auto _ : state) {
+    XPutImage(d, window, DefaultGC(d, screen), image, 0, 0, 2, 2, 512, 384);
+    XFlush(d);
+  }
+  const double per_picture_ms =
+      (ProcessCpuSeconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
+  XSync(d, False);
+  state.counters["cpu_per_picture_ms"] = per_picture_ms;
+  g_results["xlib CPU per picture ms"] = per_picture_ms;
+
+  image->data = nullptr;
+  XDestroyImage(image);
+  XDestroyWindow(d, window);
+  XCloseDisplay(d);
+}
+
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlibPutPicture)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewerPassAtK0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void PrintSummary() {
+  const auto get = [](const char* key) {
+    const auto it = g_results.find(key);
+    return it == g_results.end() ? 0.0 : it->second;
+  };
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::printf("\nSummary (viewer vs raw Xlib, same Xvfb, same run)\n");
+  std::printf(
+      "  exec to first frame, median: viewer %.1f ms, xlib %.1f ms, ratio %.2f (target <= 1.5)\n",
+      get("viewer first frame ms"), get("xlib first frame ms"),
+      ratio(get("viewer first frame ms"), get("xlib first frame ms")));
+  std::printf("  peak resident memory:        viewer %.1f MB, xlib %.1f MB (target <= 24 MB)\n",
+              get("viewer peak RSS MB"), get("xlib peak RSS MB"));
+  std::printf(
+      "  CPU per pass at k = 0:       viewer %.4f ms, xlib per picture %.4f ms, ratio %.2f (target "
+      "<= 1.3)\n",
+      get("viewer CPU per pass ms"), get("xlib CPU per picture ms"),
+      ratio(get("viewer CPU per pass ms"), get("xlib CPU per picture ms")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  try {
+    Xvfb xvfb;
+    XClient x(xvfb.display_name());
+    g_xvfb = &xvfb;
+    g_x = &x;
+    setenv("DISPLAY", xvfb.display_name().c_str(), 1);  // for the in-process window
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "window_bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
