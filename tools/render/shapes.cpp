@@ -33,20 +33,31 @@ void Subtract(Spans& spans, const Span& b) {
   spans = out;
 }
 
-bool SlabHit(const Vec3& lo, const Vec3& hi, const Vec3& origin, const Vec3& inv_dir,
-             double t_max) {
-  double t0 = 0;
-  double t1 = t_max;
-  for (int a = 0; a < 3; ++a) {
-    double near = (lo[a] - origin[a]) * inv_dir[a];
-    double far = (hi[a] - origin[a]) * inv_dir[a];
-    if (near > far) std::swap(near, far);
-    // NaN (0 * inf on a slab face) compares false and leaves the bounds alone.
-    if (near > t0) t0 = near;
-    if (far < t1) t1 = far;
-    if (t0 > t1) return false;
-  }
-  return true;
+// A ray prepared for many box tests. A zero direction component becomes a tiny one:
+// 0 * inf would give NaN where the ray lies in a box's face.
+struct BoxProbe {
+  explicit BoxProbe(const Ray& ray)
+      : origin(ray.origin), inv{Inverse(ray.dir.x), Inverse(ray.dir.y), Inverse(ray.dir.z)} {}
+  static double Inverse(double d) { return 1.0 / (d == 0 ? 1e-300 : d); }
+  Vec3 origin, inv;
+};
+
+double SlabNear(double lo, double hi, double o, double inv) {
+  return std::min((lo - o) * inv, (hi - o) * inv);
+}
+double SlabFar(double lo, double hi, double o, double inv) {
+  return std::max((lo - o) * inv, (hi - o) * inv);
+}
+
+// Whether the ray meets the box between 0 and t_max.
+bool SlabHit(const Vec3& lo, const Vec3& hi, const BoxProbe& p, double t_max) {
+  const double t0 = std::max({SlabNear(lo.x, hi.x, p.origin.x, p.inv.x),
+                              SlabNear(lo.y, hi.y, p.origin.y, p.inv.y),
+                              SlabNear(lo.z, hi.z, p.origin.z, p.inv.z), 0.0});
+  const double t1 =
+      std::min({SlabFar(lo.x, hi.x, p.origin.x, p.inv.x), SlabFar(lo.y, hi.y, p.origin.y, p.inv.y),
+                SlabFar(lo.z, hi.z, p.origin.z, p.inv.z), t_max});
+  return t0 <= t1;
 }
 
 }  // namespace
@@ -248,9 +259,8 @@ int ObjectTree::Build(int first, int count) {
   }
   nodes_[index].lo = lo;
   nodes_[index].hi = hi;
-  if (count <= 2) {
+  if (count == 1) {
     nodes_[index].first = first;
-    nodes_[index].count = count;
     return index;
   }
   const Vec3 extent = hi - lo;
@@ -265,13 +275,14 @@ int ObjectTree::Build(int first, int count) {
   const int right = Build(first + half, count - half);
   nodes_[index].left = left;
   nodes_[index].right = right;
+  nodes_[index].axis = axis;
   return index;
 }
 
 template <bool kAny>
 bool ObjectTree::Walk(const Ray& ray, double t_max, Crossing* hit) const {
   if (nodes_.empty()) return false;
-  const Vec3 inv{1.0 / ray.dir.x, 1.0 / ray.dir.y, 1.0 / ray.dir.z};
+  const BoxProbe probe(ray);
   constexpr double kMinT = 1e-6;
   bool found = false;
   int stack[64];
@@ -279,21 +290,21 @@ bool ObjectTree::Walk(const Ray& ray, double t_max, Crossing* hit) const {
   stack[top++] = 0;
   while (top > 0) {
     const Node& node = nodes_[stack[--top]];
-    if (!SlabHit(node.lo, node.hi, ray.origin, inv, t_max)) continue;
+    if (!SlabHit(node.lo, node.hi, probe, t_max)) continue;
     if (node.left < 0) {
-      for (int i = node.first; i < node.first + node.count; ++i) {
-        Crossing c;
-        if (objects_[i].Hit(ray, kMinT, t_max, c)) {
-          if (kAny) return true;
-          *hit = c;
-          t_max = c.t;
-          found = true;
-        }
+      Crossing c;
+      if (objects_[node.first].Hit(ray, kMinT, t_max, c)) {
+        if (kAny) return true;
+        *hit = c;
+        t_max = c.t;
+        found = true;
       }
       continue;
     }
-    stack[top++] = node.right;
-    stack[top++] = node.left;
+    // Nearer child first, so that its hit can rule out most of the farther one.
+    const bool flip = ray.dir[node.axis] < 0;
+    stack[top++] = flip ? node.left : node.right;
+    stack[top++] = flip ? node.right : node.left;
   }
   return found;
 }

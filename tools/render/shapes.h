@@ -80,7 +80,8 @@ class ObjectTree {
   struct Node {
     Vec3 lo, hi;
     int left = -1, right = -1;  // children, or -1 for a leaf
-    int first = 0, count = 0;   // objects of a leaf
+    int first = 0;              // a leaf's object
+    int axis = 0;               // the axis an inner node's children were split along
   };
   int Build(int first, int count);
   template <bool kAny>

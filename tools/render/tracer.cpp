@@ -2,6 +2,7 @@
 #include "tools/render/tracer.h"
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 namespace sf::render {
@@ -19,7 +20,7 @@ Vec3 Linear(double r, double g, double b) {
   return {f(r), f(g), f(b)};
 }
 
-Surface SurfaceOf(int material) {
+Surface MakeSurface(int material) {
   switch (material) {
     case kPiston:
       return {Linear(214, 178, 126), 0.25, 30, 0.05};
@@ -36,6 +37,16 @@ Surface SurfaceOf(int material) {
     default:
       return {Linear(255, 0, 255), 0, 1, 0};
   }
+}
+
+const Surface& SurfaceOf(int material) {
+  static const auto table = [] {
+    std::array<Surface, kMaterialCount> t;
+    for (int m = 0; m < kMaterialCount; ++m)
+      t[m] = MakeSurface(m);
+    return t;
+  }();
+  return table[material];
 }
 
 double RadicalInverse2(unsigned bits) {
@@ -84,7 +95,7 @@ class Shader {
   Vec3 Trace(const Ray& ray, const Sample& sample) const {
     Crossing hit;
     if (!tree_.Nearest(ray, 1e9, hit)) return {};  // black background
-    const Surface s = SurfaceOf(hit.material);
+    const Surface& s = SurfaceOf(hit.material);
     Vec3 n = Normalize(hit.normal);
     if (Dot(n, ray.dir) > 0) n = -n;
     const Vec3 p = ray.origin + ray.dir * hit.t;

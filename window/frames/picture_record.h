@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "window/frames/builtin_frames.h"
+#include "window/viewport.h"  // kFrameWidth, kFrameHeight
 
 namespace sf {
 
 inline constexpr std::uint32_t kPictureRecordTag = 0x0000746C;  // bytes 6C 74 00 00
 inline constexpr std::size_t kPictureRecordHeaderSize = 8;
-inline constexpr int kFrameWidth = 512;
-inline constexpr int kFrameHeight = 384;
 inline constexpr int kBuiltinFrameCount = 18;
 
 // The JPEG bytes of `record`, which must hold exactly one record and nothing else.
