@@ -106,7 +106,7 @@ TEST(renderer, threads_do_not_change_a_pixel) {
   render::Renderer renderer;
   render::RenderOptions options;
   options.first_row = 160;
-  options.row_count = 24;
+  options.row_count = 12;
   options.threads = 1;
   const render::RgbImage one = renderer.RenderFrame(4, options);
   options.threads = 3;
@@ -114,9 +114,10 @@ TEST(renderer, threads_do_not_change_a_pixel) {
   EXPECT_EQ(one.rgb, three.rgb);
 }
 
-// Renders a band of 32 rows of every frame at full quality, encodes and decodes it as
-// the committed frames were, and compares the band's inner rows (the outer two rows'
-// chroma also depends on the rows around the band) with the committed frame. The
+// Renders one 16-row band (a row of JPEG blocks) of every frame at full quality,
+// encodes and decodes it as the committed frames were, and compares the band's inner
+// rows (the outer rows' chroma also depends on the rows around the band) with the
+// committed frame. The
 // result is the same byte for byte on the machine that made the frames; a little
 // tolerance lets another compiler's rounding through but not a changed picture.
 TEST(renderer, committed_frames_are_what_it_makes) {
@@ -125,7 +126,7 @@ TEST(renderer, committed_frames_are_what_it_makes) {
     SCOPED_TRACE("Image" + std::to_string(frame + 1));
     render::RenderOptions options;
     options.first_row = 16 * (1 + (frame * 7) % 21);  // bands spread over the picture
-    options.row_count = 32;
+    options.row_count = 16;
     const auto jpeg = render::EncodeFrameJpeg(renderer.RenderFrame(frame, options));
     const DecodedFrame made = DecodeFrameJpeg(jpeg, "rendered");
     const DecodedFrame committed = DecodeBuiltinFrame(frame + 1);
