@@ -25,7 +25,7 @@ struct EngineDimensions {
   // across the cylinder, as long as the stroke plus the pin's diameter.
   double rod_radius = 13;
   double rod_length = 82;
-  double yoke_thickness = 40;  // along the crankshaft, between the crank webs
+  double yoke_thickness = 34;  // along the crankshaft, between the crank webs
   double yoke_wall = 12;
   // Liners: green tubes, the half toward the viewer cut away.
   double liner_inner_radius = 40.5;
@@ -35,13 +35,13 @@ struct EngineDimensions {
   // Crankshaft.
   double main_journal_radius = 19;
   double pin_radius = 11;
-  double web_thickness = 11;
+  double web_thickness = 10;
   double web_half_width = 15;
-  double counterweight_radius = 34;
+  double counterweight_radius = 31;
   double shaft_end_length = 34;
 
   double crank_radius() const { return stroke / 2; }
-  double pin_length() const { return yoke_thickness + 2; }
+  double pin_length() const { return yoke_thickness + 8; }
   double slot_length() const { return stroke + 2 * pin_radius; }
   double slot_height() const { return 2 * pin_radius; }
   double cylinder_x(int cylinder) const { return (cylinder - 1.5) * cylinder_pitch; }
