@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ int Run(int argc, char** argv) {
     if (arg == "--threads") options.threads = ParseCount(arg, value, 1, 64);
   }
 
+  if (!std::filesystem::is_directory(out_dir)) {
+    throw std::runtime_error("no such directory: " + out_dir);
+  }
   const sf::render::Renderer renderer;
   const auto start = std::chrono::steady_clock::now();
   std::size_t total = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <thread>
 
 namespace sf::render {
@@ -49,6 +50,7 @@ const Surface& SurfaceOf(int material) {
   return table[material];
 }
 
+// The base-2 van der Corput sequence: bit-reversed s as a fraction.
 double RadicalInverse2(unsigned bits) {
   bits = (bits << 16u) | (bits >> 16u);
   bits = ((bits & 0x55555555u) << 1u) | ((bits & 0xAAAAAAAAu) >> 1u);
@@ -64,16 +66,26 @@ struct Sample {
   double au, av;  // direction of the ambient-occlusion ray, on the unit square
 };
 
+// A multiplier that shuffles 0..n-1 without repeats.
+int Shuffler(int n, int from) {
+  while (std::gcd(from, n) != 1)
+    ++from;
+  return from;
+}
+
 // One fixed pattern for every pixel: a Hammersley set for the pixel offsets (well
-// spread for edges of any slope) and a shuffled copy of it on the light's disc.
+// spread for edges of any slope) and shuffled copies of it on the light's disc and for
+// the occlusion rays, so that neither lines up with the pixel offsets.
 std::vector<Sample> SamplePattern(int per_axis) {
   const int n = per_axis * per_axis;
+  const int light_step = Shuffler(n, 7);
+  const int occlusion_step = Shuffler(n, 11);
   std::vector<Sample> pattern(n);
   for (int s = 0; s < n; ++s) {
-    const int l = (s * 7 + 5) % n;
+    const int l = (s * light_step + 5) % n;
     const double radius = std::sqrt((l + 0.5) / n);
     const double angle = 2 * kPi * RadicalInverse2(static_cast<unsigned>(l));
-    const int a = (s * 11 + 3) % n;
+    const int a = (s * occlusion_step + 3) % n;
     pattern[s] = {(s + 0.5) / n,
                   RadicalInverse2(static_cast<unsigned>(s)) + 0.5 / n,
                   radius * std::cos(angle),
