@@ -36,6 +36,27 @@ TEST(picture_record, packed_records_carry_the_committed_files) {
   }
 }
 
+// The decoder's pixel layout: 0x00RRGGBB, so a flat orange comes back orange.
+TEST(picture_record, decoded_pixels_are_0x00rrggbb) {
+  render::RgbImage image;
+  image.width = kFrameWidth;
+  image.height = kFrameHeight;
+  image.rgb.resize(static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 3);
+  for (std::size_t i = 0; i < image.rgb.size(); i += 3) {
+    image.rgb[i] = 200;
+    image.rgb[i + 1] = 100;
+    image.rgb[i + 2] = 50;
+  }
+  const DecodedFrame frame = DecodeFrameJpeg(render::EncodeFrameJpeg(image), "Image1");
+  for (std::size_t i : {std::size_t{0}, frame.pixels.size() / 2, frame.pixels.size() - 1}) {
+    const std::uint32_t p = frame.pixels[i];
+    EXPECT_EQ(p >> 24, 0u);
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 255), 200, 2);
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 255), 100, 2);
+    EXPECT_NEAR(static_cast<int>(p & 255), 50, 2);
+  }
+}
+
 TEST(picture_record, round_trip) {
   const Bytes jpeg = SmallJpeg(kFrameWidth, kFrameHeight);
   const Bytes record = MakePictureRecord(jpeg);
