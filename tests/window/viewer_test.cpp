@@ -266,6 +266,24 @@ TEST_F(ViewerTest, HandCrankTurnsWithThePointerAndTheSecondClickResumesTheRun) {
   }
 }
 
+TEST_F(ViewerTest, DragKeepsReportingThePointerOutsideTheWindow) {
+  WaitForLoop();
+  x_->MovePointer(window_, 100, 100);
+  x_->Click();  // hand-crank mode
+  x_->MovePointer(window_, 100, 140);
+  const int cranked = WaitStill();
+  ASSERT_GE(cranked, 0);
+
+  // With the button held the window keeps the pointer: positions above it arrive as
+  // negative Y, each further up than the last, so each one turns the crank back.
+  x_->PressButton(true);
+  x_->MovePointer(window_, 100, -20);
+  EXPECT_EQ(WaitStill(), (cranked + kFrames - 1) % kFrames);
+  x_->MovePointer(window_, 100, -60);
+  EXPECT_EQ(WaitStill(), (cranked + kFrames - 2) % kFrames);
+  x_->PressButton(false);
+}
+
 TEST_F(ViewerTest, PointerOverThePictureRunsFasterThanTheStartUpPace) {
   WaitForLoop();
   const int at_start_up_pace = AdvanceDuring(1500ms);

@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "window/event.h"
@@ -154,6 +156,7 @@ struct SdlWindow::Impl {
   std::array<std::unique_ptr<Picture>, kHolderCount> pictures;
   std::future<DecodedFrame> first_frame;  // Image1, decoded while SDL starts up
   const Picture* shown = nullptr;
+  std::optional<std::pair<int, int>> last_motion;  // client pixel of the last move reported
 
   std::chrono::steady_clock::duration refresh_period{};
   std::chrono::steady_clock::time_point next_show{};
@@ -379,7 +382,12 @@ void SdlWindow::Impl::Handle(const SDL_Event& event) {
       }
       break;
     case SDL_MOUSEMOTION:
-      if (event.motion.which != SDL_TOUCH_MOUSEID) {
+      // SDL repeats the last position when the pointer's focus changes, as it does when
+      // a drag leaves the window; that is no movement, and in hand-crank mode it would
+      // turn the crank a frame on its own.
+      if (event.motion.which != SDL_TOUCH_MOUSEID &&
+          last_motion != std::pair{event.motion.x, event.motion.y}) {
+        last_motion = std::pair{event.motion.x, event.motion.y};
         const ViewportPoint at =
             ToViewport(event.motion.x - kInteriorLeft, event.motion.y - kInteriorTop);
         Dispatch(Event{.kind = Event::Kind::kPointerMove,
