@@ -243,6 +243,22 @@ TEST_F(ViewerTest, KeysStopStepAndRunTheEngine) {
   }
 }
 
+TEST_F(ViewerTest, AHeldKeyActsOnEveryRepeat) {
+  WaitForLoop();
+  Type(XK_slash);  // stops the start-up run
+  const int stopped = WaitStill();
+  ASSERT_GE(stopped, 0);
+  // Each repeated "/" leaves a fresh step back for the next pass; one press alone
+  // would move a single frame.
+  x_->PressKey(XK_slash, true);
+  std::this_thread::sleep_for(1500ms);  // past the repeat delay; well short of a turn
+  x_->PressKey(XK_slash, false);
+  const int after = WaitStill();
+  ASSERT_GE(after, 0);
+  const int back = (stopped - after + kFrames) % kFrames;
+  EXPECT_GE(back, 3) << "from " << stopped << " to " << after;
+}
+
 TEST_F(ViewerTest, HandCrankTurnsWithThePointerAndTheSecondClickResumesTheRun) {
   WaitForLoop();
   x_->MovePointer(window_, 100, 100);

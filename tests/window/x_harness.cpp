@@ -389,6 +389,12 @@ void XClient::TypeKeysym(unsigned long keysym) {
   XSync(display_, False);
 }
 
+void XClient::PressKey(unsigned long keysym, bool press) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), press ? True : False,
+                    CurrentTime);
+  XSync(display_, False);
+}
+
 void XClient::SendDeleteWindow(XWindow window) {
   XEvent event{};
   event.xclient.type = ClientMessage;

@@ -116,6 +116,8 @@ class XClient {
   void Click();
   void DoubleClick();
   void TypeKeysym(unsigned long keysym);  // with Shift when the keymap needs it
+  // Presses or releases a key that needs no Shift; held, the server repeats it.
+  void PressKey(unsigned long keysym, bool press);
   // What a window manager sends when the user closes the window.
   void SendDeleteWindow(XWindow window);
 
