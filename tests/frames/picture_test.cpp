@@ -69,6 +69,14 @@ TEST_F(committed_pictures, stereo_offset_grows_toward_the_top) {
     EXPECT_GT(top.leftward, bottom.leftward);
     EXPECT_EQ(top.vertical, 0);
     EXPECT_EQ(bottom.vertical, 0);
+    // And nowhere in between does any part leave the range: the far end of the row or
+    // the crankshaft's nose is where a too wide or badly placed spread would show.
+    for (int y = e.top; y < e.bottom - 16; y += 32) {
+      const frames_test::Offset strip = frames_test::MeasureOffset(Pixels(holder), y, y + 32);
+      if (strip.blocks < 6) continue;
+      EXPECT_GE(strip.leftward, 13) << "rows from " << y;
+      EXPECT_LE(strip.leftward, 29) << "rows from " << y;
+    }
   }
 }
 
