@@ -95,9 +95,11 @@ DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_vie
                     kFrameWidth * 4, kFrameHeight, TJPF_BGRX, flags) != 0) {
     Fail(frame, std::string("damaged JPEG image: ") + tjGetErrorStr2(handle.get()));
   }
-  // BGRX leaves the padding byte unspecified; the contract promises 0x00RRGGBB.
-  for (std::uint32_t& pixel : decoded.pixels)
-    pixel &= 0x00FFFFFFu;
+  // BGRX leaves the padding byte unspecified; the contract promises 0x00RRGGBB. A
+  // constant count lets the compiler vectorise this at -O2.
+  std::uint32_t* pixel = decoded.pixels.data();
+  for (int i = 0; i < kFrameWidth * kFrameHeight; ++i)
+    pixel[i] &= 0x00FFFFFFu;
   return decoded;
 }
 
