@@ -1,13 +1,18 @@
-// The SDL2 window and its X11 drawing. SDL gives us the window, the input with its
-// click counting and mouse capture, and the close and SIGTERM requests; the pictures are
-// drawn with plain Xlib on the window SDL made, because keeping the frames as server-side
-// pixmaps costs this process no memory and turns each shown frame into one copy request.
+// The window on Linux. We make the X11 window ourselves and put the first frame in it
+// with plain Xlib, then hand the window to SDL at the first event pump: SDL gives us the
+// input, with its click counting and mouse capture, and the SIGTERM request, while the
+// first picture does not wait for SDL and its libraries to load. The frames live in the
+// X server as pixmaps, uploaded once, so they cost this process no memory and showing
+// one is a single copy request.
 #include "window/sdl/sdl_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <array>
 #include <bit>
@@ -17,9 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -130,12 +137,61 @@ std::string DisplayName() {
 
 }  // namespace
 
+// The SDL functions we call. libSDL2 and the fifty-odd libraries it pulls in are
+// loaded at the first event pump, after the first frame is on screen, instead of before
+// main: loading them is most of what SDL costs at start-up.
+struct SdlApi {
+  decltype(&SDL_SetHint) SetHint = nullptr;
+  decltype(&SDL_SetHintWithPriority) SetHintWithPriority = nullptr;
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_Quit) Quit = nullptr;
+  decltype(&SDL_GetError) GetError = nullptr;
+  decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
+  decltype(&SDL_CreateWindowFrom) CreateWindowFrom = nullptr;
+  decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
+  decltype(&SDL_GetWindowWMInfo) GetWindowWMInfo = nullptr;
+  decltype(&SDL_GetWindowDisplayMode) GetWindowDisplayMode = nullptr;
+  decltype(&SDL_StartTextInput) StartTextInput = nullptr;
+  decltype(&SDL_PollEvent) PollEvent = nullptr;
+  decltype(&SDL_GetModState) GetModState = nullptr;
+
+  static SdlApi Load() {
+    constexpr const char* kLibrary = "libSDL2-2.0.so.0";
+    void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);  // never closed: SDL lives on
+    if (library == nullptr) {
+      throw WindowError(std::string("cannot load SDL2 (") + kLibrary + "): " + dlerror());
+    }
+    SdlApi api;
+    const auto bind = [library](auto& function, const char* name) {
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      if (function == nullptr) throw WindowError(std::string("SDL2 lacks ") + name);
+    };
+    bind(api.SetHint, "SDL_SetHint");
+    bind(api.SetHintWithPriority, "SDL_SetHintWithPriority");
+    bind(api.InitSubSystem, "SDL_InitSubSystem");
+    bind(api.Quit, "SDL_Quit");
+    bind(api.GetError, "SDL_GetError");
+    bind(api.GetCurrentVideoDriver, "SDL_GetCurrentVideoDriver");
+    bind(api.CreateWindowFrom, "SDL_CreateWindowFrom");
+    bind(api.DestroyWindow, "SDL_DestroyWindow");
+    bind(api.GetWindowWMInfo, "SDL_GetWindowWMInfo");
+    bind(api.GetWindowDisplayMode, "SDL_GetWindowDisplayMode");
+    bind(api.StartTextInput, "SDL_StartTextInput");
+    bind(api.PollEvent, "SDL_PollEvent");
+    bind(api.GetModState, "SDL_GetModState");
+    return api;
+  }
+};
+
 struct SdlWindow::Impl {
   Impl(AnimationState& s, Options o) : state(s), options(o) {}
   ~Impl();
 
   void Open();
-  void LeavePlacementToWindowManager() const;
+  void Describe();
+  void AttachSdl();
+  void PumpOwnConnection();
   Picture Upload(const DecodedFrame& frame) const;
   void Paint() const;
   void WaitForRefresh();
@@ -144,124 +200,186 @@ struct SdlWindow::Impl {
   AnimationState& state;
   Options options;
 
-  bool sdl_started = false;
-  SDL_Window* window = nullptr;
+  // Our own connection: the window, its pictures and all drawing. The window manager's
+  // close request comes here too, as the window's creator.
   Display* display = nullptr;
   ::Window xwindow = 0;
   Visual* visual = nullptr;
   int depth = 0;
   PixelFormat format;
   GC gc = nullptr;
+  Atom wm_protocols = 0;
+  Atom wm_delete_window = 0;
+
+  // SDL, once attached: the input, with its click counting and mouse capture, on a
+  // connection of its own.
+  SdlApi sdl;
+  bool sdl_started = false;
+  SDL_Window* sdl_window = nullptr;
 
   std::array<std::unique_ptr<Picture>, kHolderCount> pictures;
-  std::future<DecodedFrame> first_frame;  // Image1, decoded while SDL starts up
+  std::future<DecodedFrame> first_frame;  // Image1, decoded while the window goes up
   const Picture* shown = nullptr;
   std::optional<std::pair<int, int>> last_motion;  // client pixel of the last move reported
 
-  std::chrono::steady_clock::duration refresh_period{};
+  std::chrono::steady_clock::duration refresh_period = std::chrono::microseconds(16667);
   std::chrono::steady_clock::time_point next_show{};
 };
 
 SdlWindow::Impl::~Impl() {
+  if (first_frame.valid()) first_frame.wait();
+  if (sdl_window != nullptr) sdl.DestroyWindow(sdl_window);  // leaves our X window alone
+  if (sdl_started) sdl.Quit();
   if (display != nullptr) {
     for (const auto& picture : pictures) {
       if (picture) XFreePixmap(display, picture->pixmap);
     }
     if (gc != nullptr) XFreeGC(display, gc);
+    if (xwindow != 0) XDestroyWindow(display, xwindow);
+    XCloseDisplay(display);
   }
-  if (window != nullptr) SDL_DestroyWindow(window);
-  if (sdl_started) SDL_Quit();
-}
-
-void SdlWindow::Impl::LeavePlacementToWindowManager() const {
-  // SDL centres a window whose position is left open and tells the window manager the
-  // user chose that spot; a new window should go where the window manager puts it.
-  XSizeHints* hints = XAllocSizeHints();
-  if (hints == nullptr) return;
-  long supplied = 0;
-  if (XGetWMNormalHints(display, xwindow, hints, &supplied) != 0) {
-    hints->flags &= ~(USPosition | PPosition);
-    XSetWMNormalHints(display, xwindow, hints);
-  }
-  XFree(hints);
 }
 
 void SdlWindow::Impl::Open() {
   // Our commands are plain characters, so compose sequences never matter here, while
-  // parsing the locale's compose table when SDL opens the input method is the largest
-  // single cost of starting up. A table the user chose is still honoured.
+  // parsing the locale's compose table when SDL opens its input method is a large part
+  // of SDL's start-up. A table the user chose is still honoured.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
 
   // Image1 is wanted the moment the window stands; decoding it on the other core while
-  // SDL and the X connection start up takes its few milliseconds off the first picture.
-  // Started after setenv, which must not race the decoder's own getenv calls.
+  // the window goes up takes its few milliseconds off the first picture. Started after
+  // setenv, which must not race the decoder's own getenv calls.
   first_frame = std::async(std::launch::async, DecodeBuiltinFrame, 1);
 
-  // Without a display SDL would quietly pick its invisible "offscreen" driver and the
-  // program would run on with no window at all; we draw with Xlib anyway, so only X11
-  // will do, whatever SDL_VIDEODRIVER says.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  display = XOpenDisplay(nullptr);
+  if (display == nullptr) throw WindowError("cannot open the X display " + DisplayName());
+  XSetIOErrorHandler(OnConnectionLost);
+
+  const int screen = DefaultScreen(display);
+  visual = DefaultVisual(display, screen);
+  depth = DefaultDepth(display, screen);
+  if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
+    throw WindowError("the X display offers no true-colour visual");
+  }
+  format = PixelFormat(*visual);
+
+  XSetWindowAttributes attributes{};
+  // The server clears exposed parts to this colour before we repaint them, so the
+  // interior is plain before the first frame and never flashes black.
+  attributes.background_pixel = format.ToPixel(kViewportBackground);
+  attributes.event_mask = ExposureMask;
+  // Centred, as SDL places a new window; with no position hint, though, a window
+  // manager puts it where it puts any new window.
+  xwindow = XCreateWindow(
+      display, RootWindow(display, screen), (DisplayWidth(display, screen) - kClientWidth) / 2,
+      (DisplayHeight(display, screen) - kClientHeight) / 2, kClientWidth, kClientHeight, 0, depth,
+      InputOutput, visual, CWBackPixel | CWEventMask, &attributes);
+  Describe();
+  gc = XCreateGC(display, xwindow, 0, nullptr);
+  XSetGraphicsExposures(display, gc, False);
+
+  XMapWindow(display, xwindow);
+  XEvent exposed;
+  XWindowEvent(display, xwindow, ExposureMask, &exposed);  // on screen from here on
+  Paint();
+  XFlush(display);
+}
+
+void SdlWindow::Impl::Describe() {
+  // What a window manager reads: title, class, the fixed size, that we take the
+  // keyboard, and that we want to be asked before the window is closed.
+  std::array<const char*, 6> names = {"UTF8_STRING", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
+                                      "_NET_WM_PID", "WM_PROTOCOLS", "WM_DELETE_WINDOW"};
+  std::array<Atom, 6> atoms{};
+  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
+               atoms.data());
+  const auto [utf8, net_wm_name, net_wm_icon_name, net_wm_pid, protocols, delete_window] = atoms;
+  wm_protocols = protocols;
+  wm_delete_window = delete_window;
+
+  XStoreName(display, xwindow, kWindowTitle);
+  XSetIconName(display, xwindow, kWindowTitle);
+  const auto* title = reinterpret_cast<const unsigned char*>(kWindowTitle);
+  const int title_length = static_cast<int>(std::strlen(kWindowTitle));
+  XChangeProperty(display, xwindow, net_wm_name, utf8, 8, PropModeReplace, title, title_length);
+  XChangeProperty(display, xwindow, net_wm_icon_name, utf8, 8, PropModeReplace, title,
+                  title_length);
+  const long pid = getpid();
+  XChangeProperty(display, xwindow, net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+
+  XClassHint class_hint{const_cast<char*>("straight-four"), const_cast<char*>("straight-four")};
+  XSizeHints size{};
+  size.flags = PMinSize | PMaxSize;
+  size.min_width = size.max_width = kClientWidth;
+  size.min_height = size.max_height = kClientHeight;
+  XWMHints wm{};
+  wm.flags = InputHint | StateHint;
+  wm.input = True;
+  wm.initial_state = NormalState;
+  XSetWMProperties(display, xwindow, nullptr, nullptr, nullptr, 0, &size, &wm, &class_hint);
+  Atom wanted = delete_window;
+  XSetWMProtocols(display, xwindow, &wanted, 1);
+}
+
+void SdlWindow::Impl::AttachSdl() {
+  sdl = SdlApi::Load();
+  // SDL must speak X11 to adopt our window, whatever SDL_VIDEODRIVER says.
+  sdl.SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   // A drag that leaves the window must keep reporting the pointer (negative positions
   // included); SDL does this by capturing the mouse while a button is held.
-  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+  sdl.SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
   // Two clicks count as a double-click only within a few pixels, as on most desktops;
   // SDL's default of 32 would turn "click, move a little, click" in hand-crank mode
   // into a quit.
-  SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+  sdl.SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
 
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw WindowError("cannot open the X display " + DisplayName() + ": " + SDL_GetError());
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw WindowError("cannot start SDL's video on the X display " + DisplayName() + ": " +
+                      sdl.GetError());
   }
   sdl_started = true;
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl.GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
-    throw WindowError("cannot open the X display " + DisplayName() + ": SDL chose the \"" +
-                      (driver != nullptr ? driver : "") + "\" video driver");
+    throw WindowError(std::string("SDL chose the \"") + (driver != nullptr ? driver : "") +
+                      "\" video driver instead of X11");
   }
-
-  window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                            kClientWidth, kClientHeight, SDL_WINDOW_HIDDEN);
-  if (window == nullptr)
-    throw WindowError(std::string("cannot create the window: ") + SDL_GetError());
-
+  sdl_window = sdl.CreateWindowFrom(reinterpret_cast<const void*>(xwindow));
+  if (sdl_window == nullptr) {
+    throw WindowError(std::string("SDL cannot adopt the window: ") + sdl.GetError());
+  }
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    throw WindowError(std::string("cannot reach the X11 window: ") + SDL_GetError());
+  if (sdl.GetWindowWMInfo(sdl_window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    throw WindowError(std::string("SDL gives no X11 connection: ") + sdl.GetError());
   }
-  display = info.info.x11.display;
-  xwindow = info.info.x11.window;
-  XSetIOErrorHandler(OnConnectionLost);
-
-  XWindowAttributes attributes;
-  // SDL picks a DirectColor visual where it can (for gamma ramps) and loads it with an
-  // identity ramp, so its pixels behave as TrueColor ones do.
-  if (XGetWindowAttributes(display, xwindow, &attributes) == 0 || attributes.visual == nullptr ||
-      (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)) {
-    throw WindowError("the X display offers no true-colour visual for the window");
-  }
-  visual = attributes.visual;
-  depth = attributes.depth;
-  format = PixelFormat(*visual);
-
-  gc = XCreateGC(display, xwindow, 0, nullptr);
-  XSetGraphicsExposures(display, gc, False);
-  // The server clears exposed parts to this colour before we repaint them, so the
-  // interior is plain before the first frame and never flashes black.
-  XSetWindowBackground(display, xwindow, format.ToPixel(kViewportBackground));
-
-  LeavePlacementToWindowManager();
-  SDL_ShowWindow(window);  // returns once the window is mapped
-  Paint();
-  XFlush(display);
-  SDL_StartTextInput();
+  // SDL listens on its own connection, and for a window it did not make it selects
+  // nothing; ask for what it needs to make its input events.
+  XSelectInput(info.info.x11.display, xwindow,
+               KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                   PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                   KeymapStateMask | StructureNotifyMask | PropertyChangeMask);
+  XFlush(info.info.x11.display);
+  XSetIOErrorHandler(OnConnectionLost);  // both connections, whatever SDL installed
+  sdl.StartTextInput();
 
   SDL_DisplayMode mode;
-  const int hz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0
-                     ? mode.refresh_rate
-                     : 60;  // Xvfb and some drivers report none
-  refresh_period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(1.0 / hz));
+  if (sdl.GetWindowDisplayMode(sdl_window, &mode) == 0 && mode.refresh_rate > 0) {
+    refresh_period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / mode.refresh_rate));
+  }  // else (Xvfb and some drivers report none) 60 Hz
+}
+
+void SdlWindow::Impl::PumpOwnConnection() {
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == Expose && event.xexpose.count == 0) Paint();
+    if (event.type == ClientMessage && event.xclient.message_type == wm_protocols &&
+        static_cast<Atom>(event.xclient.data.l[0]) == wm_delete_window) {
+      Quit();  // closed by the window manager: end as Escape does
+    }
+  }
 }
 
 Picture SdlWindow::Impl::Upload(const DecodedFrame& frame) const {
@@ -352,7 +470,6 @@ void SdlWindow::Impl::Handle(const SDL_Event& event) {
     case SDL_QUIT:  // the last window closed, or SIGTERM / SIGINT
       Quit();
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint();
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) Quit();
       break;
     case SDL_KEYDOWN:
@@ -392,7 +509,7 @@ void SdlWindow::Impl::Handle(const SDL_Event& event) {
             ToViewport(event.motion.x - kInteriorLeft, event.motion.y - kInteriorTop);
         Dispatch(Event{.kind = Event::Kind::kPointerMove,
                        .button = ButtonCode(event.motion.state),
-                       .shift = ShiftCode(SDL_GetModState()),
+                       .shift = ShiftCode(sdl.GetModState()),
                        .x = at.x,
                        .y = at.y},
                  state);
@@ -436,8 +553,10 @@ void SdlWindow::ShowFrame(const Picture& picture) {
 }
 
 void SdlWindow::PumpEvents() {
+  if (!impl_->sdl_started) impl_->AttachSdl();
+  impl_->PumpOwnConnection();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0)
+  while (impl_->sdl.PollEvent(&event) != 0)
     impl_->Handle(event);
 }
 

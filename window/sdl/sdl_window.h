@@ -1,6 +1,6 @@
-// The window contract on Linux: SDL2 makes the window and delivers its input, and each
-// built-in frame lives in the X server as a pixmap, uploaded once, so that showing a
-// frame is a single server-side copy and the decoded pixels never stay in our memory.
+// The window contract on Linux: an X11 window whose input comes through SDL2, with each
+// built-in frame kept in the X server as a pixmap, uploaded once, so that showing a frame
+// is a single server-side copy and the decoded pixels never stay in our memory.
 #pragma once
 
 #include <memory>
