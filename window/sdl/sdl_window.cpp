@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -467,7 +466,7 @@ void SdlWindow::Impl::WaitForRefresh() {
 
 void SdlWindow::Impl::Handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:  // the last window closed, or SIGTERM / SIGINT
+    case SDL_QUIT:  // SIGTERM or SIGINT, which SDL turns into a quit request
       Quit();
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) Quit();
