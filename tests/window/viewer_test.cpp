@@ -161,7 +161,9 @@ TEST_F(ViewerTest, ShowsOnlyBuiltinFramesPixelForPixel) {
   bool frame_seen = false;
   int changes = 0;
   int last = kBackground;
+  const auto deadline = Clock::now() + 30s;
   while (changes < 6) {
+    ASSERT_LT(Clock::now(), deadline) << "the picture stopped changing";
     const int frame = Shown();
     ASSERT_NE(frame, FrameCatalog::kUnknown) << "after " << changes << " changes";
     if (frame >= 0) frame_seen = true;
