@@ -1,9 +1,10 @@
 // The renderer: the slotted-yoke kinematics checked on the built scene itself (ray
 // probes find the crowns and the crank pins where r cos and r sin of the crank angle
-// put them), the same pixels with any number of threads, and the committed frames
-// still being what it makes.
+// put them), the solids' proportions and clearances, the same pixels with any number
+// of threads, and the committed frames still being what it makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -99,6 +100,110 @@ TEST(kinematics, scene_puts_crowns_and_pins_where_the_crank_says) {
       EXPECT_EQ(pin.material, render::kCrank);
       EXPECT_NEAR(start + toward * pin.t, pin_z - toward * dims.pin_radius, 1e-6);
     }
+  }
+}
+
+// The yoke measured on the built scene: rays along its slot's centre line, from in
+// front and from behind, meet its end walls a piston's radius either side of the
+// cylinder's axis, just where a ray at the piston's skirt meets the piston.
+TEST(engine_solids, yoke_is_as_wide_as_its_piston) {
+  const EngineDimensions dims;
+  const render::StereoRig rig;
+  for (int frame : {0, 4, 9, 13}) {
+    const ObjectTree tree(render::BuildEngine(dims, frame, rig.toward_viewer()));
+    for (int cylinder = 0; cylinder < 4; ++cylinder) {
+      SCOPED_TRACE("Image" + std::to_string(frame + 1) + ", cylinder " +
+                   std::to_string(cylinder + 1));
+      const double x = dims.cylinder_x(cylinder);
+      const double slot_y = render::PistonTravel(dims, frame, cylinder);
+      auto first_z = [&](double y, double toward) {
+        Crossing c;
+        EXPECT_TRUE(tree.Nearest(Ray{{x, y, -toward * 1000}, {0, 0, toward}}, 1e9, c));
+        return std::pair{-toward * 1000 + toward * c.t, c.material};
+      };
+      const auto [front, front_material] = first_z(slot_y, -1);
+      const auto [back, back_material] = first_z(slot_y, 1);
+      EXPECT_EQ(front_material, render::kYoke);
+      EXPECT_EQ(back_material, render::kYoke);
+      // The liner's front half is cut away, so the piston shows from in front.
+      const auto [piston, piston_material] = first_z(slot_y + dims.skirt_above_slot() + 1, -1);
+      EXPECT_EQ(piston_material, render::kPiston);
+      EXPECT_NEAR(front, piston, 1e-6);
+      EXPECT_NEAR(front - back, 2 * dims.piston_radius, 1e-6);
+      // And the slot fits inside that width with a wall left at each end.
+      EXPECT_GE(front - dims.slot_length() / 2, 4.0);
+    }
+  }
+}
+
+// Parts that move against each other, or stand still while others move, must never
+// share space: each piston with its rings and yoke, the crankshaft, and each liner
+// are separate parts. Rays along z on a millimetre grid over the whole engine find
+// every stretch inside every solid, and no two parts' stretches may overlap.
+TEST(engine_solids, parts_never_overlap) {
+  const EngineDimensions dims;
+  const render::StereoRig rig;
+  for (int frame = 0; frame < 18; ++frame) {
+    SCOPED_TRACE("Image" + std::to_string(frame + 1));
+    const ObjectTree tree(render::BuildEngine(dims, frame, rig.toward_viewer()));
+    const std::vector<render::Object>& objects = tree.objects();
+    // Part of each object: the crankshaft, or per cylinder its moving body or liner.
+    std::vector<int> part(objects.size());
+    Vec3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const render::Object& o = objects[i];
+      const int cylinder = static_cast<int>(
+          std::lround((o.world_lo.x + o.world_hi.x) / 2 / dims.cylinder_pitch + 1.5));
+      const int material = o.base.material;
+      part[i] = material == render::kCrank   ? 0
+                : material == render::kLiner ? 10 + cylinder
+                                             : 20 + cylinder;
+      lo = render::Min(lo, o.world_lo);
+      hi = render::Max(hi, o.world_hi);
+    }
+    int overlaps = 0;
+    for (double x = lo.x + 0.37; x < hi.x; x += 1) {
+      for (double y = lo.y + 0.41; y < hi.y; y += 1) {
+        const Ray ray{{x, y, lo.z - 10}, {0, 0, 1}};
+        // Every stretch of the ray inside each object, with the object's part.
+        struct Stretch {
+          double from, to;
+          int part;
+        };
+        std::vector<Stretch> stretches;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+          const render::Object& o = objects[i];
+          if (x < o.world_lo.x || x > o.world_hi.x || y < o.world_lo.y || y > o.world_hi.y) {
+            continue;
+          }
+          double t = 0;
+          double entered = 0;
+          Crossing c;
+          while (o.Hit(ray, t, 1e9, c)) {
+            if (render::Dot(c.normal, ray.dir) < 0) {
+              entered = c.t;
+            } else {
+              stretches.push_back({entered, c.t, part[i]});
+            }
+            t = c.t + 1e-7;
+          }
+        }
+        for (std::size_t a = 0; a < stretches.size(); ++a) {
+          for (std::size_t b = a + 1; b < stretches.size(); ++b) {
+            const Stretch& p = stretches[a];
+            const Stretch& q = stretches[b];
+            if (p.part == q.part) continue;
+            const double shared = std::min(p.to, q.to) - std::max(p.from, q.from);
+            if (shared > 1e-3 && overlaps++ < 5) {
+              ADD_FAILURE() << "parts " << p.part << " and " << q.part << " overlap by " << shared
+                            << " mm at x " << x << ", y " << y << ", z "
+                            << lo.z - 10 + std::max(p.from, q.from);
+            }
+          }
+        }
+      }
+    }
+    EXPECT_EQ(overlaps, 0);
   }
 }
 

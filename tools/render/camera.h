@@ -30,16 +30,16 @@ struct StereoRig {
   // the cylinders upright and makes depth grow only with the distance along the row,
   // from the near end at the bottom left to the far end at the top right, so the
   // pair's offset grows from the bottom of the picture to the top.
-  double focal_px = 715;
+  double focal_px = 822;
   // The baseline sets the spread of the offset over the engine's depth and the shift
   // sets where that spread lies: together they put every visible point between about
   // 13 pixels (the crankshaft's nose, nearest) and 29 (the far end of the row).
-  double baseline = 57;    // between the two cameras, millimetres
+  double baseline = 49.6;  // between the two cameras, millimetres
   double shift_px = 31.2;  // h above: each half's picture moved sideways by this much
   // Where the target lands in each half before the sideways shifts: a little right of
   // the middle, so that after them both halves keep a margin on either side.
-  double target_x_px = 136;
-  double target_y_px = 170;
+  double target_x_px = 140;
+  double target_y_px = 164;
 
   Vec3 toward_viewer() const;  // unit vector from the target toward the rig
 };

@@ -32,25 +32,23 @@ void AddCylinder(std::vector<Object>& out, const EngineDimensions& d, int cylind
   const double slot_y = PistonTravel(d, frame, cylinder);
   const Transform at_slot = Transform::Translation({x, slot_y, 0});
 
-  // Yoke frame: a block with a round-ended slot through it along the crankshaft.
+  // Yoke: a block as wide as the piston, the piston sitting on its top, with a
+  // round-ended slot through it along the crankshaft. The slot's faces are darker
+  // than the block's outside, so that it reads as a window even where the oblique
+  // view sees its floor rather than through it.
   const double half_slot = d.slot_length() / 2;
   const double r = d.pin_radius;
   const double t = d.yoke_thickness / 2;
-  const double frame_half_length = half_slot + d.yoke_wall;
-  out.push_back(Solid(Shape::Box({-t, -d.frame_top(), -frame_half_length},
-                                 {t, d.frame_top(), frame_half_length}, kYoke),
-                      at_slot,
-                      {Shape::Box({-t - 1, -r, -(half_slot - r)}, {t + 1, r, half_slot - r}, kYoke),
-                       Shape::Cylinder(0, 0, -(half_slot - r), r, -t - 1, t + 1, kYoke),
-                       Shape::Cylinder(0, 0, half_slot - r, r, -t - 1, t + 1, kYoke)}));
-  // Rod from the frame up to the piston.
-  const double rod_from = d.frame_top();
-  const double rod_to = rod_from + d.rod_length;
-  out.push_back(
-      Solid(Shape::Cylinder(1, 0, 0, d.rod_radius, rod_from - 1, rod_to + 1, kYoke), at_slot));
+  const double half_width = d.piston_radius;
+  const double skirt = d.skirt_above_slot();
+  out.push_back(Solid(
+      Shape::Box({-t, -(r + d.yoke_floor), -half_width}, {t, skirt, half_width}, kYoke), at_slot,
+      {Shape::Box({-t - 1, -r, -(half_slot - r)}, {t + 1, r, half_slot - r}, kYokeSlot),
+       Shape::Cylinder(0, 0, -(half_slot - r), r, -t - 1, t + 1, kYokeSlot),
+       Shape::Cylinder(0, 0, half_slot - r, r, -t - 1, t + 1, kYokeSlot)}));
   // Piston and its rings.
   const double crown = d.crown_above_slot();
-  out.push_back(Solid(Shape::Cylinder(1, 0, 0, d.piston_radius, rod_to, crown, kPiston), at_slot));
+  out.push_back(Solid(Shape::Cylinder(1, 0, 0, d.piston_radius, skirt, crown, kPiston), at_slot));
   for (double from_crown : d.ring_from_crown) {
     const double top = crown - from_crown;
     out.push_back(
@@ -66,8 +64,9 @@ void AddCylinder(std::vector<Object>& out, const EngineDimensions& d, int cylind
                              kLinerInside),
              Shape::HalfSpace(-cut_normal, 0, kLiner)}));
 
-  // Crank throw: the pin, and a web on each side with its counterweight. In the throw's
-  // own frame the pin lies on +y.
+  // Crank throw: the pin, and a web on each side. No counterweights: they would hide
+  // most of the yoke's slot from the viewer. In the throw's own frame the pin lies on
+  // +y.
   const Transform throw_frame =
       Transform::RotationX(Radians(PinAngleDegrees(frame, cylinder)), {x, 0, 0});
   const double cr = d.crank_radius();
@@ -80,8 +79,6 @@ void AddCylinder(std::vector<Object>& out, const EngineDimensions& d, int cylind
     const double w = d.web_half_width;
     out.push_back(Solid(Shape::Box({a, 0, -w}, {b, cr, w}, kCrank), throw_frame));
     out.push_back(Solid(Shape::Cylinder(0, cr, 0, w, a, b, kCrank), throw_frame));
-    out.push_back(Solid(Shape::Cylinder(0, 0, 0, d.counterweight_radius, a, b, kCrank), throw_frame,
-                        {Shape::HalfSpace({0, -1, 0}, 4, kCrank)}));
     out.push_back(
         Solid(Shape::Cylinder(0, 0, 0, d.main_journal_radius + 4, a, b, kCrank), throw_frame));
   }

@@ -2,6 +2,7 @@
 // rig's placement and the lights, and the solids of the scene at any crank angle.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "tools/render/geometry.h"
@@ -11,9 +12,14 @@ namespace sf::render {
 
 // Millimetres. The engine's frame: x along the crankshaft (cylinder 1 at -x), y up
 // along the cylinders, z toward the front; the crank axis is the x axis.
+//
+// The yoke's slot runs across the cylinder and must hold the crank pin's whole
+// circle, so it is the stroke plus the pin's diameter long; for the yoke to be no
+// wider than its piston the stroke has to be well short of the bore (oversquare)
+// and the pin slim.
 struct EngineDimensions {
   double bore = 80;
-  double stroke = 80;
+  double stroke = 52;
   double cylinder_pitch = 100;  // about 1.25 bores
   // Piston: a little under the bore, three rings near the crown standing proud of it.
   double piston_radius = 39.2;
@@ -21,34 +27,43 @@ struct EngineDimensions {
   double ring_radius = 39.9;
   double ring_height = 3;
   double ring_from_crown[3] = {6, 13, 20};
-  // Slotted yoke: a frame below the piston, joined to it by a rod; the slot runs
-  // across the cylinder, as long as the stroke plus the pin's diameter.
-  double rod_radius = 13;
-  double rod_length = 82;
-  double yoke_thickness = 34;  // along the crankshaft, between the crank webs
-  double yoke_wall = 12;
-  // Liners: green tubes, the half toward the viewer cut away.
-  double liner_inner_radius = 40.5;
-  double liner_outer_radius = 47;
-  double liner_clearance = 2;    // above the yoke frame at the top of its travel
+  // Slotted yoke: a block as wide as the piston along its slot, from a floor below
+  // the slot straight up to the piston's skirt. Thin along the crankshaft, so that
+  // its corners pass inside the liner's bore and the webs sit close on either side.
+  double yoke_thickness = 20;
+  double yoke_floor = 7;  // below the slot
+  // Liners: green tubes, the half toward the viewer cut away, reaching down to just
+  // above the crank's sweep.
+  double liner_inner_radius = 41;
+  double liner_outer_radius = 47.5;
   double liner_above_crown = 8;  // above the crown at the top of its travel
   // Crankshaft.
-  double main_journal_radius = 19;
-  double pin_radius = 11;
+  double main_journal_radius = 14;
+  double pin_radius = 7.5;
   double web_thickness = 10;
-  double web_half_width = 15;
-  double counterweight_radius = 31;
+  double web_gap = 11;  // between the yoke and each web, to see the pin riding in the slot
+  double web_half_width = 10;
   double shaft_end_length = 34;
+  double crank_clearance = 3;  // between the crank's sweep and the pistons and liners
 
   double crank_radius() const { return stroke / 2; }
-  double pin_length() const { return yoke_thickness + 8; }
+  double pin_length() const { return yoke_thickness + 2 * web_gap; }
   double slot_length() const { return stroke + 2 * pin_radius; }
   double slot_height() const { return 2 * pin_radius; }
   double cylinder_x(int cylinder) const { return (cylinder - 1.5) * cylinder_pitch; }
-  // The yoke frame's top above its slot's centre, and the piston's crown above it.
-  double frame_top() const { return slot_height() / 2 + yoke_wall; }
-  double crown_above_slot() const { return frame_top() + rod_length + piston_height; }
-  double liner_bottom() const { return crank_radius() + frame_top() + liner_clearance; }
+  // How far any part of the turning crankshaft reaches from its axis: the round end
+  // of a web around the pin, or its boss around the journal.
+  double crank_sweep_radius() const {
+    return std::max(crank_radius() + web_half_width, main_journal_radius + 4);
+  }
+  // The piston's skirt above its yoke's slot: high enough that the skirt clears the
+  // crank's sweep wherever the pin stands, which at the bottom of the travel puts the
+  // skirt level with the liner's lower end.
+  double skirt_above_slot() const {
+    return crank_radius() + crank_sweep_radius() + crank_clearance;
+  }
+  double crown_above_slot() const { return skirt_above_slot() + piston_height; }
+  double liner_bottom() const { return crank_sweep_radius() + crank_clearance; }
   double liner_top() const { return crank_radius() + crown_above_slot() + liner_above_crown; }
 };
 
@@ -65,7 +80,7 @@ double PinAngleDegrees(int frame, int cylinder);
 // a slotted yoke has no connecting rod, so this is exactly r cos(pin angle).
 double PistonTravel(const EngineDimensions& dims, int frame, int cylinder);
 
-enum Material { kPiston, kRing, kYoke, kCrank, kLiner, kLinerInside, kMaterialCount };
+enum Material { kPiston, kRing, kYoke, kYokeSlot, kCrank, kLiner, kLinerInside, kMaterialCount };
 
 struct Lights {
   // Fixed to the engine: the key light (with soft shadows) and a shadowless fill.

@@ -29,6 +29,8 @@ Surface MakeSurface(int material) {
       return {Linear(112, 100, 88), 0.5, 60, 0.15};
     case kYoke:
       return {Linear(200, 160, 104), 0.2, 24, 0.04};
+    case kYokeSlot:
+      return {Linear(112, 84, 52), 0.15, 24, 0.0};
     case kCrank:
       return {Linear(150, 152, 158), 0.8, 70, 0.45};
     case kLiner:
