@@ -1,7 +1,7 @@
 // The window on Linux. We make the X11 window ourselves and put the first frame in it
 // with plain Xlib, then hand the window to SDL at the first event pump: SDL gives us the
-// input, with its click counting and mouse capture, and the SIGTERM request, while the
-// first picture does not wait for SDL and its libraries to load. The frames live in the
+// input, with its click counting and mouse capture, while the first picture does not
+// wait for SDL and its libraries to load. The frames live in the
 // X server as pixmaps, uploaded once, so they cost this process no memory and showing
 // one is a single copy request.
 #include "window/sdl/sdl_window.h"
@@ -12,11 +12,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <bit>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,24 @@ struct Picture {
 };
 
 namespace {
+
+// SIGTERM and SIGINT end the program as Escape does, at the next pump. Ours rather than
+// SDL's (which would do the same through SDL_QUIT), because SDL arrives only at the
+// first pump and a signal during start-up must not be lost or end us abruptly.
+volatile std::sig_atomic_t termination_requested = 0;
+
+void OnTerminationSignal(int) {
+  termination_requested = 1;
+}
+
+void CatchTerminationSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);  // SDL leaves a signal alone once it has a handler
+}
 
 // The default Xlib handler prints a cryptic "XIO: fatal IO error" line; the user
 // deserves to know why the picture is gone. Nothing may be cleaned up here: every
@@ -240,6 +260,8 @@ SdlWindow::Impl::~Impl() {
 }
 
 void SdlWindow::Impl::Open() {
+  CatchTerminationSignals();
+
   // Our commands are plain characters, so compose sequences never matter here, while
   // parsing the locale's compose table when SDL opens its input method is a large part
   // of SDL's start-up. A table the user chose is still honoured.
@@ -466,7 +488,7 @@ void SdlWindow::Impl::WaitForRefresh() {
 
 void SdlWindow::Impl::Handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:  // SIGTERM or SIGINT, which SDL turns into a quit request
+    case SDL_QUIT:  // SDL's own request to end the program
       Quit();
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) Quit();
@@ -552,6 +574,7 @@ void SdlWindow::ShowFrame(const Picture& picture) {
 }
 
 void SdlWindow::PumpEvents() {
+  if (termination_requested != 0) Quit();
   if (!impl_->sdl_started) impl_->AttachSdl();
   impl_->PumpOwnConnection();
   SDL_Event event;
