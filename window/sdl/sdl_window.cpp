@@ -156,23 +156,29 @@ std::string DisplayName() {
 
 }  // namespace
 
-// The SDL functions we call. libSDL2 and the fifty-odd libraries it pulls in are
-// loaded at the first event pump, after the first frame is on screen, instead of before
-// main: loading them is most of what SDL costs at start-up.
+// The SDL functions we call, each named once: SdlApi declares and binds them all.
+// libSDL2 and the fifty-odd libraries it pulls in are loaded at the first event pump,
+// after the first frame is on screen, instead of before main: loading them is most of
+// what SDL costs at start-up.
+#define SF_SDL_FUNCTIONS(X) \
+  X(SetHint)                \
+  X(SetHintWithPriority)    \
+  X(InitSubSystem)          \
+  X(Quit)                   \
+  X(GetError)               \
+  X(GetCurrentVideoDriver)  \
+  X(CreateWindowFrom)       \
+  X(DestroyWindow)          \
+  X(GetWindowWMInfo)        \
+  X(GetWindowDisplayMode)   \
+  X(StartTextInput)         \
+  X(PollEvent)              \
+  X(GetModState)
+
 struct SdlApi {
-  decltype(&SDL_SetHint) SetHint = nullptr;
-  decltype(&SDL_SetHintWithPriority) SetHintWithPriority = nullptr;
-  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
-  decltype(&SDL_Quit) Quit = nullptr;
-  decltype(&SDL_GetError) GetError = nullptr;
-  decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
-  decltype(&SDL_CreateWindowFrom) CreateWindowFrom = nullptr;
-  decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
-  decltype(&SDL_GetWindowWMInfo) GetWindowWMInfo = nullptr;
-  decltype(&SDL_GetWindowDisplayMode) GetWindowDisplayMode = nullptr;
-  decltype(&SDL_StartTextInput) StartTextInput = nullptr;
-  decltype(&SDL_PollEvent) PollEvent = nullptr;
-  decltype(&SDL_GetModState) GetModState = nullptr;
+#define SF_DECLARE(name) decltype(&SDL_##name) name = nullptr;
+  SF_SDL_FUNCTIONS(SF_DECLARE)
+#undef SF_DECLARE
 
   static SdlApi Load() {
     constexpr const char* kLibrary = "libSDL2-2.0.so.0";
@@ -186,22 +192,13 @@ struct SdlApi {
           reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
       if (function == nullptr) throw WindowError(std::string("SDL2 lacks ") + name);
     };
-    bind(api.SetHint, "SDL_SetHint");
-    bind(api.SetHintWithPriority, "SDL_SetHintWithPriority");
-    bind(api.InitSubSystem, "SDL_InitSubSystem");
-    bind(api.Quit, "SDL_Quit");
-    bind(api.GetError, "SDL_GetError");
-    bind(api.GetCurrentVideoDriver, "SDL_GetCurrentVideoDriver");
-    bind(api.CreateWindowFrom, "SDL_CreateWindowFrom");
-    bind(api.DestroyWindow, "SDL_DestroyWindow");
-    bind(api.GetWindowWMInfo, "SDL_GetWindowWMInfo");
-    bind(api.GetWindowDisplayMode, "SDL_GetWindowDisplayMode");
-    bind(api.StartTextInput, "SDL_StartTextInput");
-    bind(api.PollEvent, "SDL_PollEvent");
-    bind(api.GetModState, "SDL_GetModState");
+#define SF_BIND(name) bind(api.name, "SDL_" #name);
+    SF_SDL_FUNCTIONS(SF_BIND)
+#undef SF_BIND
     return api;
   }
 };
+#undef SF_SDL_FUNCTIONS
 
 struct SdlWindow::Impl {
   Impl(AnimationState& s, Options o) : state(s), options(o) {}
