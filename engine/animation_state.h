@@ -1,15 +1,28 @@
-// The one small record through which the handlers and the frame loop talk.
+// The one small record through which the handlers and the frame loop talk, and the
+// command codes that travel through it.
 #pragma once
 
 namespace sf {
 
+// One turn of the crankshaft in 20-degree steps: the number of built-in frames, of
+// frame holders and of entries in the frame table. CMake reads this line too.
+inline constexpr int kFrameCount = 18;
+
+// What n carries from the handlers to the step rules.
+inline constexpr int kStandStill = 0;     // left by a pass that stopped the engine
+inline constexpr int kKeepRunning = 1;    // left by start-up and by a pass that started a run
+inline constexpr int kRunBackward = -1;   // "-"
+inline constexpr int kRunForward = 3;     // "+", ","
+inline constexpr int kStepBack = -2;      // "/", hand-crank up: stop, or one back when idle
+inline constexpr int kStepAhead = 2;      // "*", " ", ".", hand-crank down: stop, or one ahead
+
 struct AnimationState {
   double k = 0;  // pace: Delay counts up to it. Holds whole values and the float
                  // speed product exactly, which a float could not do for 1000000+.
-  int l = 0;     // frame index, 0 to 17
+  int l = 0;     // frame index, 0 to kFrameCount - 1
   int m = 0;     // reverse-run flag
   int mm = 0;    // forward-run flag
-  int n = 0;     // pending command code (-2, -1, 0, 1, 2, 3)
+  int n = 0;     // pending command code
   int n1 = 0;    // n, mm and m as saved on entering hand-crank mode
   int mm1 = 0;
   int m1 = 0;

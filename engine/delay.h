@@ -1,42 +1,39 @@
-// Delay: the frame loop's only pacing. It counts from 0 up to the pace k, then pumps
-// the window's events once. A count is made to last a fixed time on every machine
-// (125 ns), so the animation's speed no longer follows the CPU's.
+// Delay: the frame loop's only pacing. It works out how many counts the pace k asks
+// for, waits out a fixed 125 ns for each of them, then pumps the window's events once.
+// The wait sleeps instead of spinning: the number of counts is what sets the pace,
+// and a sleeping viewer leaves the CPU to everything else.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
 #include "engine/animation_state.h"
-#include "window/window.h"
+#include "engine/window_port.h"
 
 namespace sf {
 
 inline constexpr std::chrono::nanoseconds kCountDuration{125};
 
-// The cost of one count, as extra spins of a fixed busy loop. The default costs
-// nothing beyond the counting itself, which lets tests run the loop fast while the
-// counting stays exact.
-class CountPace {
+// What Delay waits on. The monotonic one sleeps; tests use one that takes no time.
+class CountClock {
  public:
-  constexpr CountPace() = default;
-  constexpr explicit CountPace(std::uint32_t spins_per_count) : spins_(spins_per_count) {}
-
-  // Measures the spin loop against the monotonic clock, in well under 20 ms, and
-  // returns the pace whose count lasts `per_count`.
-  static CountPace Calibrate(std::chrono::nanoseconds per_count = kCountDuration);
-
-  constexpr std::uint32_t spins_per_count() const { return spins_; }
-
- private:
-  std::uint32_t spins_ = 0;
+  using time_point = std::chrono::steady_clock::time_point;
+  virtual ~CountClock() = default;
+  virtual time_point Now() = 0;
+  // Returns at `deadline` or soon after it; at once if it has passed.
+  virtual void SleepUntil(time_point deadline) = 0;
 };
 
-// Counts while the counter is not greater than k (k is read once, at the start):
-// k + 1 counts for a whole k >= 0, its whole part + 1 for a fractional one, none for
-// any k < 0. Then pumps events exactly once. Returns the number of counts made.
-std::int64_t Delay(AnimationState& s, Window& window, const CountPace& pace);
+// std::chrono::steady_clock and std::this_thread::sleep_until.
+CountClock& MonotonicCountClock();
 
-// The counting part of Delay alone, for calibration and benchmarks.
-std::int64_t CountUpTo(double limit, const CountPace& pace);
+// The counts for pace `k`: a counter from 0 goes on while it is not greater than k,
+// so k + 1 for a whole k >= 0, its whole part + 1 for a fractional one, none for any
+// k < 0.
+std::int64_t CountsFor(double k);
+
+// Reads k once, waits until CountsFor(k) x kCountDuration after it started, then
+// pumps events exactly once. Returns the number of counts waited out.
+std::int64_t Delay(AnimationState& s, WindowPort& window, CountClock& clock);
 
 }  // namespace sf

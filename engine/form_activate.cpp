@@ -1,6 +1,5 @@
 // Start-up and the frame loop. The order matters to the user: the first frame is on
-// screen before the others are taken, input is handled between loads, and pacing is
-// measured only after the first picture so that it cannot delay it.
+// screen before the others are taken, and input is handled between loads.
 #include "engine/form_activate.h"
 
 #include <array>
@@ -9,7 +8,7 @@
 
 namespace sf {
 
-void Form_Activate(AnimationState& s, Window& window, const std::function<CountPace()>& calibrate) {
+void Form_Activate(AnimationState& s, WindowPort& window, CountClock& clock) {
   std::array<const Picture*, kFrameCount> frames{};
   frames[0] = &window.HolderPicture(1);
   window.ShowFrame(*frames[0]);
@@ -20,14 +19,13 @@ void Form_Activate(AnimationState& s, Window& window, const std::function<CountP
 
   // Overwrites whatever command or pace arrived during loading; a mode toggle and
   // its saved copies stay.
-  s.n = 1;
+  s.n = kKeepRunning;
   s.k = 1000000;
-  const CountPace pace = calibrate();
 
   for (;;) {
     Step(s);
     window.ShowFrame(*frames[s.l]);
-    Delay(s, window, pace);
+    Delay(s, window, clock);
   }
 }
 

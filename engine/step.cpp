@@ -2,44 +2,49 @@
 // starts a run moves twice: once by the starting rule, once by the running rule.
 #include "engine/step.h"
 
+#include <cassert>
+
 namespace sf {
 namespace {
 
-// Every dividend the rules make is 0 or more; a state restored from hand-crank mode
-// must not be able to change that, so wrap negative values too.
+// Every dividend the rules make is 0 or more: l is 0 to 17, the run flags 0 or 1,
+// and the running rule only ever adds kKeepRunning.
 int Wrap(int frame) {
-  return (frame % kFrameCount + kFrameCount) % kFrameCount;
+  assert(frame >= 0);
+  return frame % kFrameCount;
 }
+
+constexpr int kOneBack = kFrameCount - 1;  // a step back, as a step ahead modulo a turn
 
 }  // namespace
 
 void Step(AnimationState& s) {
-  if (s.n == -1) {  // "-": start running backward
-    s.l = Wrap(s.l + 17);
+  if (s.n == kRunBackward) {
+    s.l = Wrap(s.l + kOneBack);
     s.mm = 0;
     s.m = 1;
-    s.n = 1;
+    s.n = kKeepRunning;
   }
-  if (s.n == 3) {  // "+", ",": start running forward
+  if (s.n == kRunForward) {
     s.l = Wrap(s.l + 1);
     s.m = 0;
     s.mm = 1;
-    s.n = 1;
+    s.n = kKeepRunning;
   }
-  if (s.n == -2) {  // "/": stop, or step back one frame when nothing was running
-    s.l = Wrap(s.l + 17 + s.m + s.mm);
+  if (s.n == kStepBack) {  // a run stops where it is; an idle engine steps back
+    s.l = Wrap(s.l + kOneBack + s.m + s.mm);
     s.mm = 0;
     s.m = 0;
-    s.n = 0;
+    s.n = kStandStill;
   }
-  if (s.n == 2) {  // "*", " ", ".": stop, or step ahead one frame when nothing was running
+  if (s.n == kStepAhead) {  // a run stops where it is; an idle engine steps ahead
     s.l = Wrap(s.l + 1 - s.m - s.mm);
     s.mm = 0;
     s.m = 0;
-    s.n = 0;
+    s.n = kStandStill;
   }
-  if (s.n != 0 && s.m == 0) s.l = Wrap(s.l + s.n);  // running forward
-  if (s.m == 1) s.l = Wrap(s.l + 17);               // running backward
+  if (s.n != kStandStill && s.m == 0) s.l = Wrap(s.l + s.n);  // running forward
+  if (s.m == 1) s.l = Wrap(s.l + kOneBack);                   // running backward
 }
 
 }  // namespace sf

@@ -5,8 +5,6 @@
 
 namespace sf {
 
-inline constexpr int kFrameCount = 18;  // one turn of the crankshaft, 20 degrees a frame
-
 // Consumes the pending command, updates the run flags and moves the frame index.
 // Called once per pass, before the frame is shown.
 void Step(AnimationState& s);

@@ -2,28 +2,28 @@
 // one that no pass has consumed yet.
 #include "input/keyboard.h"
 
-#include "window/window.h"
+#include "engine/quit.h"
 
 namespace sf {
 
 void Picture1_KeyPress(AnimationState& s, int KeyAscii) {
   switch (KeyAscii) {
-    case 27:  // Escape
+    case kEscape:
       Quit();
     case '-':
-      s.n = -1;
+      s.n = kRunBackward;
       break;
     case '+':
     case ',':  // the unshifted "+" key's neighbour, so no Shift is needed to run forward
-      s.n = 3;
+      s.n = kRunForward;
       break;
     case '/':
-      s.n = -2;
+      s.n = kStepBack;
       break;
     case '*':
     case ' ':
     case '.':
-      s.n = 2;
+      s.n = kStepAhead;
       break;
     default:
       break;

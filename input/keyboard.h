@@ -6,8 +6,11 @@
 
 namespace sf {
 
-// A typed character, as its code in the 8-bit character set. Escape (27) quits;
-// "-" -1, "+" and "," 3, "/" -2, "*", " " and "." 2; every other code does nothing.
+inline constexpr int kEscape = 27;  // the character Escape types
+
+// A typed character, as its code in the 8-bit character set. Escape quits; "-" runs
+// backward, "+" and "," forward, "/" steps back, "*", " " and "." step ahead; every
+// other code does nothing.
 void Picture1_KeyPress(AnimationState& s, int KeyAscii);
 
 }  // namespace sf

@@ -1,7 +1,7 @@
 // Pointer handlers. They only write the animation state; the next pass acts on it.
 #include "input/pointer.h"
 
-#include "window/window.h"
+#include "engine/quit.h"
 
 namespace sf {
 
@@ -32,7 +32,7 @@ void Picture1_MouseMove(AnimationState& s, [[maybe_unused]] int Button, [[maybe_
     s.k = static_cast<float>(static_cast<double>(X) * 120.0 * static_cast<double>(Y));
   } else {
     s.k = 10000;
-    s.n = Y >= s.yyy ? 2 : -2;  // down or level turns ahead, up turns back
+    s.n = Y >= s.yyy ? kStepAhead : kStepBack;  // down or level turns ahead, up turns back
     s.yyy = Y;
   }
 }

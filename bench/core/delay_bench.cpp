@@ -1,5 +1,6 @@
-// The time of Delay with the calibrated count, reported per count: it should be
-// 125 ns at every pace, so that the counting part grows in proportion to k.
+// Delay on the real monotonic clock, reported per count: a count should last 125 ns
+// at every pace, so that the counting part of a pass grows in proportion to k, and
+// the wait should cost next to no CPU.
 #include <cstdlib>
 
 #include <benchmark/benchmark.h>
@@ -10,37 +11,30 @@ namespace sf {
 namespace {
 
 // Delay pumps once; here there is nothing to pump.
-class IdleWindow : public Window {
+class IdleWindow : public WindowPort {
  public:
   const Picture& HolderPicture(int) override { std::abort(); }
   void ShowFrame(const Picture&) override {}
   void PumpEvents() override {}
 };
 
-const CountPace& CalibratedPace() {
-  static const CountPace pace = CountPace::Calibrate();
-  return pace;
-}
-
 void BM_Delay(benchmark::State& state) {
   IdleWindow window;
   AnimationState s{.k = static_cast<double>(state.range(0))};
-  const CountPace& pace = CalibratedPace();
   std::int64_t counts = 0;
   for (auto _ : state)
-    counts += Delay(s, window, pace);
+    counts += Delay(s, window, MonotonicCountClock());
   state.counters["per_count"] = benchmark::Counter(
       static_cast<double>(counts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["spins_per_count"] = pace.spins_per_count();
 }
-BENCHMARK(BM_Delay)->Arg(0)->Arg(10000)->Arg(26700)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-
-// What calibration itself costs at start-up (budget: 20 ms).
-void BM_Calibrate(benchmark::State& state) {
-  for (auto _ : state)
-    benchmark::DoNotOptimize(CountPace::Calibrate());
-}
-BENCHMARK(BM_Calibrate)->Unit(benchmark::kMillisecond);
+// Real time, since a sleeping wait takes none of the CPU's.
+BENCHMARK(BM_Delay)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(26700)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace sf

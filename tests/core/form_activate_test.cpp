@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/quit.h"
+#include "fake_clock.h"
 #include "scripted_window.h"
 
 namespace sf {
@@ -12,13 +14,10 @@ namespace {
 constexpr int kLoadPumps = 17;  // one after each of Image2 to Image18
 
 // Runs start-up and the loop until the script quits; returns whether Quit ended it.
-bool RunUntilQuit(AnimationState& s, ScriptedWindow& window, int* calibrations = nullptr) {
+bool RunUntilQuit(AnimationState& s, ScriptedWindow& window, FakeClock* clock = nullptr) {
+  FakeClock own;
   try {
-    Form_Activate(s, window, [&] {
-      window.log.push_back("C");
-      if (calibrations) ++*calibrations;
-      return CountPace{};
-    });
+    Form_Activate(s, window, clock != nullptr ? *clock : own);
   } catch (const QuitRequested&) {
     return true;
   }
@@ -29,20 +28,23 @@ TEST(form_activate_test, loads_in_order_then_runs_frame_by_frame) {
   AnimationState s;
   ScriptedWindow window(s);
   window.At(kLoadPumps + 19, {Key(kEscape)});
-  ASSERT_TRUE(RunUntilQuit(s, window));
+  FakeClock clock;
+  ASSERT_TRUE(RunUntilQuit(s, window, &clock));
 
   std::vector<std::string> expected = {"H1", "S0"};
   for (int holder = 2; holder <= 18; ++holder) {
     expected.push_back("H" + std::to_string(holder));
     expected.push_back("P");
   }
-  expected.push_back("C");
   for (int pass = 1; pass <= 19; ++pass) {
     expected.push_back("S" + std::to_string(pass % 18));
     expected.push_back("P");
   }
   EXPECT_EQ(window.log, expected);
   EXPECT_EQ(s.k, 1000000);
+  // Each pass waits out the start-up pace: a million and one counts.
+  EXPECT_EQ(clock.waits,
+            std::vector<std::chrono::nanoseconds>(19, 1000001 * kCountDuration));
 }
 
 TEST(form_activate_test, keys_during_loading_are_overwritten) {
@@ -115,10 +117,10 @@ TEST(form_activate_test, escape_during_loading_ends_at_once) {
   AnimationState s;
   ScriptedWindow window(s);
   window.At(3, {Key(kEscape), Key('+')});
-  int calibrations = 0;
-  ASSERT_TRUE(RunUntilQuit(s, window, &calibrations));
+  FakeClock clock;
+  ASSERT_TRUE(RunUntilQuit(s, window, &clock));
   EXPECT_EQ(window.log, (std::vector<std::string>{"H1", "S0", "H2", "P", "H3", "P", "H4", "P"}));
-  EXPECT_EQ(calibrations, 0);
+  EXPECT_TRUE(clock.waits.empty());
   EXPECT_EQ(s.n, 0);
 }
 

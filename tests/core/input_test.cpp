@@ -5,7 +5,7 @@
 #include "input/keyboard.h"
 #include "input/pointer.h"
 #include "window/viewport.h"
-#include "window/window.h"
+#include "engine/quit.h"
 
 namespace sf {
 namespace {

@@ -8,7 +8,8 @@
 
 #include "engine/animation_state.h"
 #include "window/event.h"
-#include "window/window.h"
+#include "engine/window_port.h"
+#include "input/keyboard.h"
 
 namespace sf {
 
@@ -17,10 +18,10 @@ struct Picture {
   int holder;
 };
 
-class ScriptedWindow : public Window {
+class ScriptedWindow : public WindowPort {
  public:
   explicit ScriptedWindow(AnimationState& state) : state_(state) {
-    for (int i = 0; i < kHolderCount; ++i)
+    for (int i = 0; i < kFrameCount; ++i)
       pictures_[i].holder = i + 1;
   }
 
@@ -55,7 +56,7 @@ class ScriptedWindow : public Window {
 
  private:
   AnimationState& state_;
-  Picture pictures_[kHolderCount];
+  Picture pictures_[kFrameCount];
   std::map<int, std::vector<Event>> script_;
 };
 
@@ -71,6 +72,5 @@ inline Event DoubleClick() {
 inline Event Move(float x, float y) {
   return {.kind = Event::Kind::kPointerMove, .x = x, .y = y};
 }
-inline constexpr int kEscape = 27;
 
 }  // namespace sf

@@ -26,7 +26,7 @@ Bytes SmallJpeg(int width, int height) {
 }
 
 TEST(picture_record, packed_records_carry_the_committed_files) {
-  for (int holder = 1; holder <= kBuiltinFrameCount; ++holder) {
+  for (int holder = 1; holder <= kFrameCount; ++holder) {
     SCOPED_TRACE("Image" + std::to_string(holder));
     const auto record = BuiltinRecord(holder);
     ASSERT_GE(record.size(), 8u);

@@ -1,14 +1,15 @@
-# Packs the eighteen committed JPEG frames into picture records compiled into the
+# Packs the committed JPEG frames into picture records compiled into the
 # program: for each frame the tag bytes 6C 74 00 00, the byte count as 32-bit
 # little-endian, then the JPEG bytes. Run at build time:
-#   cmake -DFRAMES_DIR=<dir with Image1.jpg..Image18.jpg> -DOUTPUT=<file.cpp> -P pack_records.cmake
-if(NOT FRAMES_DIR OR NOT OUTPUT)
-  message(FATAL_ERROR "pack_records.cmake needs -DFRAMES_DIR=... and -DOUTPUT=...")
+#   cmake -DFRAMES_DIR=<dir with Image1.jpg..ImageN.jpg> -DOUTPUT=<file.cpp> -DFRAME_COUNT=N
+#         -P pack_records.cmake
+if(NOT FRAMES_DIR OR NOT OUTPUT OR NOT FRAME_COUNT)
+  message(FATAL_ERROR "pack_records.cmake needs -DFRAMES_DIR=... -DOUTPUT=... -DFRAME_COUNT=...")
 endif()
 
 set(body "")
 set(table "")
-foreach(i RANGE 1 18)
+foreach(i RANGE 1 ${FRAME_COUNT})
   set(jpeg "${FRAMES_DIR}/Image${i}.jpg")
   if(NOT EXISTS "${jpeg}")
     message(FATAL_ERROR "built-in frame missing: ${jpeg}")
@@ -37,7 +38,7 @@ file(WRITE "${OUTPUT}.tmp"
 "// JPEG frames. Do not edit: rebuild instead.\n"
 "#include <cstdint>\n#include <span>\n\n"
 "namespace sf::detail {\nnamespace {\n\n${body}}  // namespace\n\n"
-"extern const std::span<const std::uint8_t> kPackedRecords[18];\n"
-"const std::span<const std::uint8_t> kPackedRecords[18] = {\n${table}};\n\n"
+"extern const std::span<const std::uint8_t> kPackedRecords[${FRAME_COUNT}];\n"
+"const std::span<const std::uint8_t> kPackedRecords[${FRAME_COUNT}] = {\n${table}};\n\n"
 "}  // namespace sf::detail\n")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

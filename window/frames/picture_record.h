@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/animation_state.h"  // kFrameCount
 #include "window/frames/builtin_frames.h"
 #include "window/viewport.h"  // kFrameWidth, kFrameHeight
 
@@ -15,7 +16,6 @@ namespace sf {
 
 inline constexpr std::uint32_t kPictureRecordTag = 0x0000746C;  // bytes 6C 74 00 00
 inline constexpr std::size_t kPictureRecordHeaderSize = 8;
-inline constexpr int kBuiltinFrameCount = 18;
 
 // The JPEG bytes of `record`, which must hold exactly one record and nothing else.
 // Throws FrameError naming `frame` (e.g. "Image7") if the tag, the count or the

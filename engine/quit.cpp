@@ -1,6 +1,6 @@
 // Quit unwinds to main instead of calling exit(), so every destructor on the way
 // releases its resources and tests can watch the program end.
-#include "window/window.h"
+#include "engine/quit.h"
 
 namespace sf {
 

@@ -1,0 +1,2 @@
+// The program sf_links_alone() links a library into: it only has to link.
+int main() {}

@@ -1,0 +1,20 @@
+// The built-in picture records, as the packing step compiled them into the program.
+#include <string>
+
+#include "window/frames/picture_record.h"
+
+namespace sf {
+namespace detail {
+// Written by the packing step into the build tree, entry 0 for Image1.
+extern const std::span<const std::uint8_t> kPackedRecords[kFrameCount];
+}  // namespace detail
+
+std::span<const std::uint8_t> BuiltinRecord(int holder) {
+  if (holder < 1 || holder > kFrameCount) {
+    throw FrameError("Image" + std::to_string(holder) + ": no such frame holder (1 to " +
+                     std::to_string(kFrameCount) + ")");
+  }
+  return detail::kPackedRecords[holder - 1];
+}
+
+}  // namespace sf
