@@ -9,12 +9,12 @@ namespace sf {
 inline constexpr int kFrameCount = 18;
 
 // What n carries from the handlers to the step rules.
-inline constexpr int kStandStill = 0;     // left by a pass that stopped the engine
-inline constexpr int kKeepRunning = 1;    // left by start-up and by a pass that started a run
-inline constexpr int kRunBackward = -1;   // "-"
-inline constexpr int kRunForward = 3;     // "+", ","
-inline constexpr int kStepBack = -2;      // "/", hand-crank up: stop, or one back when idle
-inline constexpr int kStepAhead = 2;      // "*", " ", ".", hand-crank down: stop, or one ahead
+inline constexpr int kStandStill = 0;    // left by a pass that stopped the engine
+inline constexpr int kKeepRunning = 1;   // left by start-up and by a pass that started a run
+inline constexpr int kRunBackward = -1;  // "-"
+inline constexpr int kRunForward = 3;    // "+", ","
+inline constexpr int kStepBack = -2;     // "/", hand-crank up: stop, or one back when idle
+inline constexpr int kStepAhead = 2;     // "*", " ", ".", hand-crank down: stop, or one ahead
 
 struct AnimationState {
   double k = 0;  // pace: Delay counts up to it. Holds whole values and the float

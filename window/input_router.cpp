@@ -15,8 +15,8 @@ bool OverPicture(ClientPoint at) {
 }
 
 int ClickCounter::Press(ClientPoint at, std::chrono::milliseconds time) {
-  const bool in_run = clicks_ > 0 && time - last_time_ <= rules_.time &&
-                      time >= last_time_ && std::abs(at.x - last_at_.x) <= rules_.distance &&
+  const bool in_run = clicks_ > 0 && time - last_time_ <= rules_.time && time >= last_time_ &&
+                      std::abs(at.x - last_at_.x) <= rules_.distance &&
                       std::abs(at.y - last_at_.y) <= rules_.distance;
   clicks_ = in_run ? clicks_ + 1 : 1;
   last_at_ = at;
@@ -62,12 +62,10 @@ void InputRouter::Move(ClientPoint at, int buttons, int shift) {
   last_move_ = at;
   if (!OverPicture(at) && held_from_picture_ == 0) return;  // over the border or outside
   const ViewportPoint p = ToViewport(at.x - kInteriorLeft, at.y - kInteriorTop);
-  Dispatch(Event{.kind = Event::Kind::kPointerMove,
-                 .button = buttons,
-                 .shift = shift,
-                 .x = p.x,
-                 .y = p.y},
-           state_);
+  Dispatch(
+      Event{
+          .kind = Event::Kind::kPointerMove, .button = buttons, .shift = shift, .x = p.x, .y = p.y},
+      state_);
 }
 
 }  // namespace sf

@@ -29,8 +29,8 @@
 #include "engine/step.h"
 #include "tests/window/x_harness.h"
 #include "window/frames/builtin_frames.h"
-#include "window/sdl/sdl_window.h"
 #include "window/viewport.h"
+#include "window/x11/x11_window.h"
 
 namespace {
 
@@ -151,20 +151,19 @@ void ParkPointer() {
 void BM_ViewerPassAtK0(benchmark::State& state) {
   ParkPointer();
   sf::AnimationState s;
-  sf::SdlWindow window(s, sf::SdlWindow::Options{.pace_to_refresh = false});
-  std::array<const sf::Picture*, sf::kHolderCount> frames{};
-  for (int i = 0; i < sf::kHolderCount; ++i)
+  sf::X11Window window(s, sf::X11Window::Options{.pace_to_refresh = false});
+  std::array<const sf::Picture*, sf::kFrameCount> frames{};
+  for (int i = 0; i < sf::kFrameCount; ++i)
     frames[i] = &window.HolderPicture(i + 1);
   window.PumpEvents();
   s.n = 1;  // the start-up run: a new frame every pass
   s.k = 0;
-  const sf::CountPace pace = sf::CountPace::Calibrate();
 
   const double cpu_start = ProcessCpuSeconds();
   for (auto _ : state) {
     sf::Step(s);
     window.ShowFrame(*frames[s.l]);
-    sf::Delay(s, window, pace);
+    sf::Delay(s, window, sf::MonotonicCountClock());
   }
   const double per_pass_ms =
       (ProcessCpuSeconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());

@@ -43,8 +43,7 @@ TEST(form_activate_test, loads_in_order_then_runs_frame_by_frame) {
   EXPECT_EQ(window.log, expected);
   EXPECT_EQ(s.k, 1000000);
   // Each pass waits out the start-up pace: a million and one counts.
-  EXPECT_EQ(clock.waits,
-            std::vector<std::chrono::nanoseconds>(19, 1000001 * kCountDuration));
+  EXPECT_EQ(clock.waits, std::vector<std::chrono::nanoseconds>(19, 1000001 * kCountDuration));
 }
 
 TEST(form_activate_test, keys_during_loading_are_overwritten) {

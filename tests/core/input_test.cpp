@@ -1,11 +1,11 @@
 // The keyboard and pointer handlers: what each leaves in the animation state.
 #include <gtest/gtest.h>
 
+#include "engine/quit.h"
 #include "engine/step.h"
 #include "input/keyboard.h"
 #include "input/pointer.h"
 #include "window/viewport.h"
-#include "engine/quit.h"
 
 namespace sf {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/animation_state.h"
-#include "window/event.h"
 #include "engine/window_port.h"
 #include "input/keyboard.h"
+#include "window/event.h"
 
 namespace sf {
 

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/animation_state.h"
 #include "tests/window/x_harness.h"
 #include "window/frames/builtin_frames.h"
-#include "window/sdl/viewport_look.h"
 #include "window/viewport.h"
-#include "window/window.h"
+#include "window/viewport_look.h"
 
 namespace sf {
 namespace {
@@ -33,7 +33,7 @@ using xharness::Xvfb;
 using xharness::XWindow;
 
 constexpr int kBackground = -2;  // the interior before the first frame
-constexpr int kFrames = kHolderCount;
+constexpr int kFrames = kFrameCount;
 
 const FrameCatalog& Catalog() {
   static const FrameCatalog catalog(DecodeBuiltinFrames());
@@ -57,7 +57,9 @@ class ViewerTest : public ::testing::Test {
     ASSERT_TRUE(window) << "no window titled \"" << kWindowTitle
                         << "\"; stderr: " << viewer_->StandardError();
     window_ = *window;
-    // No window manager runs here to give the new window the focus.
+    // No window manager runs here to place the new window away from the screen's edges,
+    // where drags can leave it on every side, or to give it the focus.
+    x_->Place(window_, 200, 150);
     x_->Focus(window_);
   }
 

@@ -350,6 +350,11 @@ void XClient::Focus(XWindow window) {
   XSync(display_, False);
 }
 
+void XClient::Place(XWindow window, int x, int y) {
+  XMoveWindow(display_, window, x, y);
+  XSync(display_, False);
+}
+
 void XClient::MovePointer(XWindow window, int x, int y) {
   int root_x = 0, root_y = 0;
   ::Window child = 0;

@@ -109,6 +109,9 @@ class XClient {
   // The window's pixels in a rectangle of its client area, row-major, 0x00RRGGBB.
   std::vector<std::uint32_t> Grab(XWindow window, int x, int y, int width, int height);
 
+  // Moves a top-level window, as a window manager would place it.
+  void Place(XWindow window, int x, int y);
+
   // Input, at positions in the window's client area. Every call flushes.
   void Focus(XWindow window);
   void MovePointer(XWindow window, int x, int y);

@@ -1,0 +1,564 @@
+// The window on Linux. Everything goes through one Xlib connection: the window selects
+// all the input it needs when it is made, so a key or click from the first instant is
+// queued for the loading pumps, and X's implicit pointer grab keeps reporting a drag
+// that leaves the window. Native events become calls into the shared InputRouter; this
+// file only translates and draws.
+#include "window/x11/x11_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xpresent.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/quit.h"
+#include "window/ending.h"
+#include "window/frames/builtin_frames.h"
+#include "window/input_router.h"
+#include "window/refresh_pacer.h"
+#include "window/viewport.h"
+#include "window/viewport_look.h"
+#include "window/x11/termination.h"
+#include "window/x11/xsettings.h"
+
+namespace sf {
+
+struct Picture {
+  Pixmap pixmap = 0;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A vertical blank that never comes (a compositor that dropped the request, a server
+// that stalled) must not stop the animation for good; past this, a pass goes on.
+constexpr std::chrono::milliseconds kLongestRefreshWait{250};
+
+// What Xlib's error handler saw. It runs inside Xlib, where nothing may be thrown, so
+// it only records; the next pump turns the record into an ending.
+struct XFaults {
+  ::Window our_window = 0;
+  bool window_gone = false;
+  std::string first_error;  // a request the server refused, for the user
+};
+XFaults faults;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  const bool about_our_window =
+      (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      error->resourceid == faults.our_window;
+  if (about_our_window) {
+    faults.window_gone = true;
+  } else if (faults.first_error.empty()) {
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    faults.first_error = "the X server refused a request (" + std::string(text) + ")";
+  }
+  return 0;
+}
+
+// The default handler prints a cryptic "XIO: fatal IO error" line; the user deserves
+// to know why the picture is gone. Nothing may be cleaned up here: every resource
+// lived in the server that has just gone away.
+int OnConnectionLost(Display*) {
+  std::fputs("straight-four: lost the connection to the X server\n", stderr);
+  std::_Exit(kExitFailure);
+}
+
+// How a 0x00RRGGBB colour becomes a pixel value of the window's visual.
+class PixelFormat {
+ public:
+  PixelFormat() = default;
+  explicit PixelFormat(const Visual& visual)
+      : red_(visual.red_mask), green_(visual.green_mask), blue_(visual.blue_mask) {}
+
+  // True when the pixel values are the colours themselves, as on every common
+  // 24- and 32-bit visual, so frames go to the server without conversion.
+  bool IsRgb888() const {
+    return red_.mask == 0xFF0000 && green_.mask == 0x00FF00 && blue_.mask == 0x0000FF;
+  }
+
+  unsigned long ToPixel(std::uint32_t rgb) const {
+    return red_.Place(rgb >> 16 & 0xFF) | green_.Place(rgb >> 8 & 0xFF) | blue_.Place(rgb & 0xFF);
+  }
+
+ private:
+  struct Channel {
+    Channel() = default;
+    explicit Channel(unsigned long m)
+        : mask(m),
+          shift(m == 0 ? 0 : std::countr_zero(m)),
+          max(m == 0 ? 0 : (m >> std::countr_zero(m))) {}
+    unsigned long Place(unsigned long value8) const {
+      return ((value8 * max + 127) / 255) << shift & mask;
+    }
+    unsigned long mask = 0;
+    int shift = 0;
+    unsigned long max = 0;
+  };
+  Channel red_, green_, blue_;
+};
+
+// The handlers' Button and Shift codes from an X event's state.
+int ButtonCode(unsigned state) {
+  return ((state & Button1Mask) ? kLeftButton : 0) | ((state & Button3Mask) ? kRightButton : 0) |
+         ((state & Button2Mask) ? kMiddleButton : 0);
+}
+
+int ShiftCode(unsigned state) {
+  return ((state & ShiftMask) ? kShiftKey : 0) | ((state & ControlMask) ? kCtrlKey : 0) |
+         ((state & Mod1Mask) ? kAltKey : 0);
+}
+
+// X button numbers as the handlers' button bits; the wheel's "buttons" are none.
+int ButtonBit(unsigned x_button) {
+  switch (x_button) {
+    case Button1:
+      return kLeftButton;
+    case Button2:
+      return kMiddleButton;
+    case Button3:
+      return kRightButton;
+    default:
+      return 0;
+  }
+}
+
+std::string DisplayName() {
+  const char* name = std::getenv("DISPLAY");
+  return name != nullptr && *name != '\0' ? "\"" + std::string(name) + "\""
+                                          : std::string("(DISPLAY is not set)");
+}
+
+// What the window asks of the server from the moment it exists: everything the
+// handlers need, and nothing that would only have to be thrown away.
+constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            ExposureMask | StructureNotifyMask | FocusChangeMask;
+
+}  // namespace
+
+struct X11Window::Impl {
+  Impl(AnimationState& s, Options o) : router(s), options(o) {}
+  ~Impl();
+
+  void Open();
+  void Describe();
+  void StartPresenting();
+  Picture Upload(const DecodedFrame& frame) const;
+  void Paint() const;
+  void Show(const Picture& picture);
+  void AwaitRefresh();
+  void Handle(XEvent& event);
+  void HandleClientMessage(const XClientMessageEvent& message);
+  bool IsOurCompletion(XEvent& event);
+  ClickCounter::Rules DesktopClickRules();
+  void RaiseFaults() const;
+
+  InputRouter router;
+  std::optional<ClickCounter> clicks;  // made at the first press, from the desktop's rules
+  Options options;
+
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  PixelFormat format;
+  GC gc = nullptr;
+  Atom wm_protocols = 0;
+  Atom wm_delete_window = 0;
+  Atom net_wm_ping = 0;
+
+  std::array<std::unique_ptr<Picture>, kFrameCount> pictures;
+  std::future<DecodedFrame> first_frame;  // Image1, decoded while the window goes up
+  const Picture* shown = nullptr;
+
+  // Present: each shown frame (or, for the frame already shown, a request to be told of
+  // the next vertical blank) is answered by one completion event at that blank; the
+  // next frame waits for it.
+  int present_opcode = -1;  // -1: frames are copied and paced by `pacer`
+  std::uint32_t present_serial = 0;
+  bool awaiting_completion = false;
+  RefreshPacer pacer;
+};
+
+X11Window::Impl::~Impl() {
+  if (first_frame.valid()) first_frame.wait();
+  if (display != nullptr) {
+    for (const auto& picture : pictures) {
+      if (picture) XFreePixmap(display, picture->pixmap);
+    }
+    if (gc != nullptr) XFreeGC(display, gc);
+    if (xwindow != 0 && !faults.window_gone) XDestroyWindow(display, xwindow);
+    XCloseDisplay(display);
+  }
+  faults = XFaults{};
+}
+
+void X11Window::Impl::Open() {
+  // Image1 is wanted the moment the window stands; decoding it on the other core while
+  // the window goes up takes its few milliseconds off the first picture.
+  first_frame = std::async(std::launch::async, DecodeBuiltinFrame, 1);
+
+  display = XOpenDisplay(nullptr);
+  if (display == nullptr) throw WindowError("cannot open the X display " + DisplayName());
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnConnectionLost);
+
+  const int screen = DefaultScreen(display);
+  visual = DefaultVisual(display, screen);
+  depth = DefaultDepth(display, screen);
+  if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
+    throw WindowError("the X display offers no true-colour visual");
+  }
+  format = PixelFormat(*visual);
+
+  XSetWindowAttributes attributes{};
+  // The server clears exposed parts to this colour before we repaint them, so the
+  // interior is plain before the first frame and never flashes black.
+  attributes.background_pixel = format.ToPixel(kViewportBackground);
+  attributes.event_mask = kEventMask;
+  // No position hint: the window manager puts it where it puts any new window.
+  xwindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, kClientWidth, kClientHeight,
+                          0, depth, InputOutput, visual, CWBackPixel | CWEventMask, &attributes);
+  faults.our_window = xwindow;
+  Describe();
+  gc = XCreateGC(display, xwindow, 0, nullptr);
+  XSetGraphicsExposures(display, gc, False);
+  if (options.use_present) StartPresenting();
+
+  XMapWindow(display, xwindow);
+  // Only the first exposure is taken here; input that arrives meanwhile stays queued
+  // for the first pump.
+  XEvent exposed;
+  XWindowEvent(display, xwindow, ExposureMask, &exposed);
+  Paint();
+  XFlush(display);
+}
+
+void X11Window::Impl::Describe() {
+  // What a window manager reads: title, class, the fixed size, that we take the
+  // keyboard, and that it should ask before closing the window and check we respond.
+  std::array<const char*, 7> names = {"UTF8_STRING", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
+                                      "_NET_WM_PID", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
+                                      "_NET_WM_PING"};
+  std::array<Atom, 7> atoms{};
+  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
+               atoms.data());
+  const auto [utf8, net_wm_name, net_wm_icon_name, net_wm_pid, protocols, delete_window, ping] =
+      atoms;
+  wm_protocols = protocols;
+  wm_delete_window = delete_window;
+  net_wm_ping = ping;
+
+  XStoreName(display, xwindow, kWindowTitle);
+  XSetIconName(display, xwindow, kWindowTitle);
+  const auto* title = reinterpret_cast<const unsigned char*>(kWindowTitle);
+  const int title_length = static_cast<int>(std::strlen(kWindowTitle));
+  XChangeProperty(display, xwindow, net_wm_name, utf8, 8, PropModeReplace, title, title_length);
+  XChangeProperty(display, xwindow, net_wm_icon_name, utf8, 8, PropModeReplace, title,
+                  title_length);
+  const long pid = getpid();
+  XChangeProperty(display, xwindow, net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+
+  XClassHint class_hint{const_cast<char*>("straight-four"), const_cast<char*>("straight-four")};
+  XSizeHints size{};
+  size.flags = PMinSize | PMaxSize;
+  size.min_width = size.max_width = kClientWidth;
+  size.min_height = size.max_height = kClientHeight;
+  XWMHints wm{};
+  wm.flags = InputHint | StateHint;
+  wm.input = True;
+  wm.initial_state = NormalState;
+  XSetWMProperties(display, xwindow, nullptr, nullptr, nullptr, 0, &size, &wm, &class_hint);
+  std::array<Atom, 2> wanted = {delete_window, ping};
+  XSetWMProtocols(display, xwindow, wanted.data(), static_cast<int>(wanted.size()));
+}
+
+void X11Window::Impl::StartPresenting() {
+  int opcode = 0, event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XPresentQueryExtension(display, &opcode, &event_base, &error_base) ||
+      !XPresentQueryVersion(display, &major, &minor)) {
+    return;  // copies and the timer, then
+  }
+  XPresentSelectInput(display, xwindow, PresentCompleteNotifyMask);
+  present_opcode = opcode;
+}
+
+Picture X11Window::Impl::Upload(const DecodedFrame& frame) const {
+  if (frame.pixels.size() != static_cast<std::size_t>(kFrameWidth) * kFrameHeight) {
+    throw FrameError("a built-in frame is not " + std::to_string(kFrameWidth) + " x " +
+                     std::to_string(kFrameHeight) + " pixels");
+  }
+  XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                               kFrameWidth, kFrameHeight, 32, 0);
+  if (image == nullptr) throw WindowError("cannot describe a frame to the X server");
+
+  std::vector<char> converted;
+  if (format.IsRgb888() && image->bits_per_pixel == 32) {
+    // Our pixels are already the server's; XPutImage swaps bytes if its order differs.
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    image->bytes_per_line = kFrameWidth * 4;
+    image->data = const_cast<char*>(reinterpret_cast<const char*>(frame.pixels.data()));
+  } else {
+    converted.resize(static_cast<std::size_t>(image->bytes_per_line) * kFrameHeight);
+    image->data = converted.data();
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        XPutPixel(image, x, y,
+                  format.ToPixel(frame.pixels[static_cast<std::size_t>(y) * kFrameWidth + x]));
+      }
+    }
+  }
+
+  Picture picture;
+  picture.pixmap =
+      XCreatePixmap(display, xwindow, kFrameWidth, kFrameHeight, static_cast<unsigned>(depth));
+  XPutImage(display, picture.pixmap, gc, image, 0, 0, 0, 0, kFrameWidth, kFrameHeight);
+  image->data = nullptr;  // the buffer is not Xlib's to free
+  XDestroyImage(image);
+  return picture;
+}
+
+void X11Window::Impl::Paint() const {
+  for (const BorderLine& line : kBorderLines) {
+    XSetForeground(display, gc, format.ToPixel(line.colour));
+    XFillRectangle(display, xwindow, gc, line.rect.x, line.rect.y,
+                   static_cast<unsigned>(line.rect.width), static_cast<unsigned>(line.rect.height));
+  }
+  const Rect& interior = kVisibleInterior;
+  if (shown != nullptr) {
+    XCopyArea(display, shown->pixmap, xwindow, gc, 0, 0, kFrameWidth, kFrameHeight, interior.x,
+              interior.y);
+  } else {
+    XSetForeground(display, gc, format.ToPixel(kViewportBackground));
+    XFillRectangle(display, xwindow, gc, interior.x, interior.y,
+                   static_cast<unsigned>(interior.width), static_cast<unsigned>(interior.height));
+  }
+}
+
+void X11Window::Impl::Show(const Picture& picture) {
+  const bool same = &picture == shown;
+  shown = &picture;
+  if (present_opcode < 0) {
+    if (options.pace_to_refresh) std::this_thread::sleep_until(pacer.NextSlot(Clock::now()));
+    if (!same) {
+      XCopyArea(display, picture.pixmap, xwindow, gc, 0, 0, kFrameWidth, kFrameHeight,
+                kVisibleInterior.x, kVisibleInterior.y);
+    }
+    XFlush(display);
+    return;
+  }
+
+  if (options.pace_to_refresh) AwaitRefresh();
+  ++present_serial;
+  if (same) {
+    // Nothing to draw; only ask to hear of the next vertical blank, so that an idle
+    // engine still makes at most one pass a refresh. (A divisor of 1 makes it the next
+    // blank; with 0 the server would answer at once.)
+    XPresentNotifyMSC(display, xwindow, present_serial, 0, 1, 0);
+  } else {
+    // Shown whole at the next vertical blank, so no scan-out ever catches it half-drawn.
+    XPresentPixmap(display, xwindow, picture.pixmap, present_serial, None, None, kVisibleInterior.x,
+                   kVisibleInterior.y, None, None, None, PresentOptionNone, 0, 0, 0, nullptr, 0);
+  }
+  awaiting_completion = options.pace_to_refresh;
+  XFlush(display);
+}
+
+bool X11Window::Impl::IsOurCompletion(XEvent& event) {
+  if (event.type != GenericEvent || event.xcookie.extension != present_opcode) return false;
+  if (!XGetEventData(display, &event.xcookie)) return true;  // consumed, nothing to read
+  const auto* data = static_cast<const XPresentEvent*>(event.xcookie.data);
+  if (data->evtype == PresentCompleteNotify) {
+    const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
+    if (complete->window == xwindow && complete->serial_number == present_serial) {
+      awaiting_completion = false;
+    }
+  }
+  XFreeEventData(display, &event.xcookie);
+  return true;
+}
+
+void X11Window::Impl::AwaitRefresh() {
+  // Only the completion is taken from the queue: input stays there for the next pump,
+  // the only place where handlers may run.
+  const auto deadline = Clock::now() + kLongestRefreshWait;
+  const auto is_present_event = [](Display*, XEvent* event, XPointer opcode) -> Bool {
+    return event->type == GenericEvent &&
+           event->xcookie.extension == *reinterpret_cast<const int*>(opcode);
+  };
+  while (awaiting_completion) {
+    XEvent event;
+    if (XCheckIfEvent(display, &event, is_present_event,
+                      reinterpret_cast<XPointer>(&present_opcode))) {
+      IsOurCompletion(event);
+      continue;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || TerminationRequested()) break;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left) + 1);
+  }
+  awaiting_completion = false;
+  RaiseFaults();
+}
+
+ClickCounter::Rules X11Window::Impl::DesktopClickRules() {
+  // The desktop's own double-click time and distance, where a settings manager
+  // publishes them; GTK's defaults otherwise.
+  ClickCounter::Rules rules;
+  const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+  const ::Window manager =
+      XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+  if (manager == None) return rules;
+  const Atom settings = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
+  Atom type = None;
+  int format_bits = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, manager, settings, 0, 1 << 16, False, settings, &type,
+                         &format_bits, &count, &after, &data) == Success &&
+      data != nullptr) {
+    const std::span<const std::uint8_t> bytes(data, format_bits == 8 ? count : 0);
+    if (const auto time = XSettingsInteger(bytes, "Net/DoubleClickTime"); time && *time > 0) {
+      rules.time = std::chrono::milliseconds(*time);
+    }
+    if (const auto distance = XSettingsInteger(bytes, "Net/DoubleClickDistance");
+        distance && *distance >= 0) {
+      rules.distance = *distance;
+    }
+    XFree(data);
+  }
+  return rules;
+}
+
+void X11Window::Impl::RaiseFaults() const {
+  if (faults.window_gone) throw WindowError("the window was destroyed by another program");
+  if (!faults.first_error.empty()) throw WindowError(faults.first_error);
+}
+
+void X11Window::Impl::HandleClientMessage(const XClientMessageEvent& message) {
+  if (message.message_type != wm_protocols) return;
+  const auto protocol = static_cast<Atom>(message.data.l[0]);
+  if (protocol == wm_delete_window) Quit();  // closed by the window manager: as Escape
+  if (protocol == net_wm_ping) {
+    // The window manager asks whether we still respond; answering from the pump tells
+    // it the truth.
+    XClientMessageEvent pong = message;
+    pong.window = DefaultRootWindow(display);
+    XSendEvent(display, pong.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
+               reinterpret_cast<XEvent*>(&pong));
+  }
+}
+
+void X11Window::Impl::Handle(XEvent& event) {
+  switch (event.type) {
+    case KeyPress: {
+      // Latin-1, the handlers' 8-bit character set; keys with no character give none,
+      // and a held key's repeats arrive as presses of their own.
+      char text[16];
+      const int length = XLookupString(&event.xkey, text, sizeof text, nullptr, nullptr);
+      for (int i = 0; i < length; ++i)
+        router.Character(static_cast<unsigned char>(text[i]));
+      break;
+    }
+    case ButtonPress: {
+      const int button = ButtonBit(event.xbutton.button);
+      if (button == 0) break;
+      const ClientPoint at{event.xbutton.x, event.xbutton.y};
+      int count = 1;
+      if (button == kLeftButton) {
+        if (!clicks) clicks.emplace(DesktopClickRules());
+        count = clicks->Press(at, std::chrono::milliseconds(event.xbutton.time));
+      }
+      router.Press(button, at, count);
+      break;
+    }
+    case ButtonRelease:
+      if (const int button = ButtonBit(event.xbutton.button); button != 0) {
+        router.Release(button, {event.xbutton.x, event.xbutton.y});
+      }
+      break;
+    case MotionNotify:
+      router.Move({event.xmotion.x, event.xmotion.y}, ButtonCode(event.xmotion.state),
+                  ShiftCode(event.xmotion.state));
+      break;
+    case Expose:
+      if (event.xexpose.count == 0) Paint();
+      break;
+    case ClientMessage:
+      HandleClientMessage(event.xclient);
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == xwindow) faults.window_gone = true;
+      break;
+    case MappingNotify:
+      XRefreshKeyboardMapping(&event.xmapping);
+      break;
+    case GenericEvent:
+      IsOurCompletion(event);
+      break;
+    default:
+      break;  // focus changes and the rest of the structure events mean nothing here
+  }
+}
+
+X11Window::X11Window(AnimationState& state, Options options)
+    : impl_(std::make_unique<Impl>(state, options)) {
+  impl_->Open();  // on failure impl_'s destructor releases what was opened
+}
+
+X11Window::~X11Window() = default;
+
+bool X11Window::presenting() const {
+  return impl_->present_opcode >= 0;
+}
+
+const Picture& X11Window::HolderPicture(int holder) {
+  if (holder < 1 || holder > kFrameCount) {
+    throw std::out_of_range("no frame holder " + std::to_string(holder));
+  }
+  auto& slot = impl_->pictures[static_cast<std::size_t>(holder - 1)];
+  if (!slot) {
+    // Decoded on first use, so the first frame shows before the others are decoded,
+    // and the decoded pixels are dropped as soon as the server has them.
+    DecodedFrame frame = holder == 1 && impl_->first_frame.valid() ? impl_->first_frame.get()
+                                                                   : DecodeBuiltinFrame(holder);
+    slot = std::make_unique<Picture>(impl_->Upload(frame));
+  }
+  return *slot;
+}
+
+void X11Window::ShowFrame(const Picture& picture) {
+  impl_->Show(picture);
+}
+
+void X11Window::PumpEvents() {
+  if (TerminationRequested()) Quit();
+  while (XPending(impl_->display) > 0) {
+    XEvent event;
+    XNextEvent(impl_->display, &event);
+    impl_->Handle(event);
+    impl_->RaiseFaults();
+  }
+  impl_->RaiseFaults();
+}
+
+}  // namespace sf
