@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xpresent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -81,7 +82,7 @@ int IgnoreXErrors(Display*, XErrorEvent*) {
 
 // ---- Xvfb ----
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::vector<std::string>& extra_arguments) {
   int fds[2];
   if (pipe(fds) != 0) Fail("pipe");
   pid_ = fork();
@@ -93,8 +94,14 @@ Xvfb::Xvfb() {
     dup2(devnull, STDOUT_FILENO);
     dup2(devnull, STDERR_FILENO);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+    std::vector<std::string> arguments = {"Xvfb",   "-displayfd", fd,    "-screen", "0",
+                                          "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+    arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+      argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(fds[1]);
@@ -130,6 +137,10 @@ void Xvfb::Kill() {
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+void Xvfb::Signal(int signal) const {
+  if (pid_ > 0) kill(pid_, signal);
 }
 
 // ---- Process ----
@@ -394,6 +405,15 @@ void XClient::TypeKeysym(unsigned long keysym) {
   XSync(display_, False);
 }
 
+void XClient::TypeBurst(unsigned long keysym, int count) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  for (int i = 0; i < count; ++i) {
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  }
+  XSync(display_, False);
+}
+
 void XClient::PressKey(unsigned long keysym, bool press) {
   XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), press ? True : False,
                     CurrentTime);
@@ -409,6 +429,86 @@ void XClient::SendDeleteWindow(XWindow window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
+void XClient::DestroyWindow(XWindow window) {
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
+void XClient::FocusNothing() {
+  XSetInputFocus(display_, None, RevertToNone, CurrentTime);
+  XSync(display_, False);
+}
+
+bool XClient::WaitForEvent(Clock::time_point deadline) {
+  while (XPending(display_) == 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= 0ms) return false;
+    pollfd p{ConnectionNumber(display_), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left.count()) + 1);
+  }
+  return true;
+}
+
+void XClient::WatchPasses(XWindow window) {
+  int event = 0, error = 0;
+  if (!XPresentQueryExtension(display_, &present_opcode_, &event, &error)) {
+    errno = 0;
+    Fail("the X server has no Present extension");
+  }
+  watched_ = window;
+  XPresentSelectInput(display_, window, PresentCompleteNotifyMask);
+  XSync(display_, False);
+}
+
+std::optional<XClient::Pass> XClient::NextPass(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (WaitForEvent(deadline)) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type != GenericEvent || event.xcookie.extension != present_opcode_ ||
+        !XGetEventData(display_, &event.xcookie)) {
+      continue;
+    }
+    std::optional<Pass> pass;
+    const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
+    if (complete->evtype == PresentCompleteNotify && complete->window == watched_) {
+      pass = complete->kind == PresentCompleteKindPixmap ? Pass::kNewFrame : Pass::kSameFrame;
+    }
+    XFreeEventData(display_, &event.xcookie);
+    if (pass) return pass;
+  }
+  return std::nullopt;
+}
+
+void XClient::InterceptMaps() {
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
+  XSync(display_, False);
+}
+
+std::optional<XWindow> XClient::NextMapRequest(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (WaitForEvent(deadline)) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == MapRequest) return event.xmaprequest.window;
+  }
+  return std::nullopt;
+}
+
+void XClient::MapWindow(XWindow window) {
+  XMapWindow(display_, window);
+  XSync(display_, False);
+}
+
+void XClient::GrabServer(bool grab) {
+  if (grab) {
+    XGrabServer(display_);
+  } else {
+    XUngrabServer(display_);
+  }
   XSync(display_, False);
 }
 

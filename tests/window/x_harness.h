@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <deque>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -27,13 +29,16 @@ using XWindow = unsigned long;
 // running side by side never meet. Killed and reaped on destruction.
 class Xvfb {
  public:
-  Xvfb();  // throws std::runtime_error if Xvfb cannot be started
+  // `extra_arguments` go to Xvfb's command line ("-extension", "Present", say).
+  // Throws std::runtime_error if Xvfb cannot be started.
+  explicit Xvfb(const std::vector<std::string>& extra_arguments = {});
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
 
   const std::string& display_name() const { return display_name_; }  // ":N"
   void Kill();  // ends the server at once, as a crash would
+  void Signal(int signal) const;  // SIGSTOP and SIGCONT hang and resume it
 
  private:
   pid_t pid_ = -1;
@@ -119,13 +124,38 @@ class XClient {
   void Click();
   void DoubleClick();
   void TypeKeysym(unsigned long keysym);  // with Shift when the keymap needs it
+  // `count` taps of a key that needs no Shift, sent as one burst.
+  void TypeBurst(unsigned long keysym, int count);
   // Presses or releases a key that needs no Shift; held, the server repeats it.
   void PressKey(unsigned long keysym, bool press);
   // What a window manager sends when the user closes the window.
   void SendDeleteWindow(XWindow window);
+  // What `xdotool windowclose` does: destroys another client's window.
+  void DestroyWindow(XWindow window);
+  // Takes the keyboard focus away from every window.
+  void FocusNothing();
+
+  // Passes of the viewer's frame loop, seen from outside: with the Present extension
+  // every pass ends in one completion event on the window, a Pixmap completion when
+  // it put up a new frame and an MSC one when it showed the same frame again.
+  enum class Pass { kNewFrame, kSameFrame };
+  void WatchPasses(XWindow window);  // throws if the server has no Present extension
+  std::optional<Pass> NextPass(std::chrono::milliseconds timeout);
+
+  // Acting as the window manager: new top-level windows are not mapped by themselves,
+  // but wait for MapWindow() here. GrabServer() holds every other client still.
+  void InterceptMaps();
+  std::optional<XWindow> NextMapRequest(std::chrono::milliseconds timeout);
+  void MapWindow(XWindow window);
+  void GrabServer(bool grab);
 
  private:
+  // Waits for an event this client selected; false at the deadline.
+  bool WaitForEvent(Clock::time_point deadline);
+
   _XDisplay* display_ = nullptr;
+  int present_opcode_ = -1;
+  XWindow watched_ = 0;
 };
 
 }  // namespace sf::xharness
