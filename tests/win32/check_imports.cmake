@@ -1,0 +1,26 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails unless PROGRAM (a Windows .exe) imports only DLLs that Windows itself ships:
+# a user downloads one file and runs it, with no DLL of ours beside it.
+#   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DPROGRAM=straight-four.exe -P check_imports.cmake
+set(system_dlls kernel32 user32 gdi32 ole32 oleaut32 windowscodecs dwmapi winmm advapi32
+                msvcrt shell32 comctl32 ntdll)
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot read ${PROGRAM} with ${OBJDUMP}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+if(NOT imports)
+  message(FATAL_ERROR "${PROGRAM}: no import table found")
+endif()
+set(foreign "")
+foreach(line IN LISTS imports)
+  string(REGEX REPLACE "DLL Name: (.+)\\.[dD][lL][lL]" "\\1" dll "${line}")
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST system_dlls)
+    list(APPEND foreign "${dll}.dll")
+  endif()
+endforeach()
+if(foreign)
+  message(FATAL_ERROR "${PROGRAM} imports DLLs that Windows does not ship: ${foreign}")
+endif()
+message(STATUS "${PROGRAM}: imports only system DLLs (${imports})")

@@ -1,0 +1,45 @@
+// The input half of the window procedure: each input message becomes exactly one call
+// into the shared InputRouter. Nothing may unwind through Windows' code, so whatever a
+// handler throws (a Quit, an error) is kept here until the pump, back in our own code
+// after DispatchMessage, raises it.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+
+#include "engine/animation_state.h"
+#include "window/input_router.h"
+
+namespace sf::win32 {
+
+class MessageInput {
+ public:
+  explicit MessageInput(AnimationState& state) : router_(state) {}
+
+  // Handles `message` if it is keyboard or pointer input for `window`, and says whether
+  // it was. Once something is pending, input is dropped: no handler runs after a Quit.
+  bool Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+  // The window was closed or the session ends: the program ends as Quit() ends it.
+  void RequestQuit();
+
+  // Throws what a handler threw, or the quit requested, if any.
+  void RaisePending();
+
+ private:
+  void OnChar(WPARAM wparam);
+  void OnButtonDown(HWND window, int button, LPARAM lparam, int clicks);
+  void OnButtonUp(int button, LPARAM lparam);
+  void OnMouseMove(WPARAM wparam, LPARAM lparam);
+  void OnCaptureLost();
+
+  template <class Call>
+  void Guarded(Call call);
+
+  InputRouter router_;
+  std::exception_ptr pending_;
+  int captured_buttons_ = 0;  // ButtonBits pressed in the window and not yet released
+};
+
+}  // namespace sf::win32

@@ -1,0 +1,31 @@
+// Delay's clock on Windows. A plain Sleep lasts a whole scheduler tick (15.6 ms by
+// default), far coarser than the pace asks for; this one wakes within about a
+// millisecond of its deadline.
+#pragma once
+
+#include <windows.h>
+
+#include "engine/delay.h"
+
+namespace sf::win32 {
+
+class PreciseCountClock final : public CountClock {
+ public:
+  PreciseCountClock();
+  ~PreciseCountClock() override;
+  PreciseCountClock(const PreciseCountClock&) = delete;
+  PreciseCountClock& operator=(const PreciseCountClock&) = delete;
+
+  time_point Now() override;
+  void SleepUntil(time_point deadline) override;
+
+  // Whether Windows gave us a high-resolution timer (Windows 10 1803 and later);
+  // otherwise the system tick was raised to 1 ms for the program's life.
+  bool high_resolution() const { return high_resolution_; }
+
+ private:
+  HANDLE timer_ = nullptr;
+  bool high_resolution_ = false;
+};
+
+}  // namespace sf::win32
