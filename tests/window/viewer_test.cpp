@@ -14,135 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/animation_state.h"
-#include "tests/window/x_harness.h"
-#include "window/frames/builtin_frames.h"
-#include "window/viewport.h"
-#include "window/viewport_look.h"
+#include "tests/window/viewer_fixture.h"
 
 namespace sf {
 namespace {
-
-using namespace std::chrono_literals;
-using xharness::Clock;
-using xharness::ExitStatus;
-using xharness::FrameCatalog;
-using xharness::Process;
-using xharness::XClient;
-using xharness::Xvfb;
-using xharness::XWindow;
-
-constexpr int kBackground = -2;  // the interior before the first frame
-constexpr int kFrames = kFrameCount;
-
-const FrameCatalog& Catalog() {
-  static const FrameCatalog catalog(DecodeBuiltinFrames());
-  return catalog;
-}
-
-// Steps from one frame index to the next, as the engine turns: +1 forward, -1 back.
-int StepBetween(int from, int to) {
-  const int forward = ((to - from) % kFrames + kFrames) % kFrames;
-  return forward > kFrames / 2 ? forward - kFrames : forward;
-}
-
-class ViewerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    xvfb_ = std::make_unique<Xvfb>();
-    x_ = std::make_unique<XClient>(xvfb_->display_name());
-    viewer_ = std::make_unique<Process>(
-        SF_VIEWER_PATH, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
-    const auto window = x_->FindWindow(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << "no window titled \"" << kWindowTitle
-                        << "\"; stderr: " << viewer_->StandardError();
-    window_ = *window;
-    // No window manager runs here to place the new window away from the screen's edges,
-    // where drags can leave it on every side, or to give it the focus.
-    x_->Place(window_, 200, 150);
-    x_->Focus(window_);
-  }
-
-  // The frame on screen now: 0 to 17, kBackground, or FrameCatalog::kUnknown.
-  int Shown() {
-    const auto pixels = x_->Grab(window_, kInteriorLeft, kInteriorTop, kFrameWidth, kFrameHeight);
-    const int frame = Catalog().Identify(pixels);
-    if (frame != FrameCatalog::kUnknown) return frame;
-    const bool plain = !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](auto p) {
-      return p == kViewportBackground;
-    });
-    return plain ? kBackground : FrameCatalog::kUnknown;
-  }
-
-  // The frames seen, each change once, until `enough` of them or `timeout`.
-  std::vector<int> Watch(std::size_t enough, std::chrono::milliseconds timeout = 20s) {
-    std::vector<int> seen;
-    const auto deadline = Clock::now() + timeout;
-    while (seen.size() < enough && Clock::now() < deadline) {
-      const int frame = Shown();
-      if (seen.empty() || seen.back() != frame) seen.push_back(frame);
-    }
-    return seen;
-  }
-
-  // The frame once the picture has stood still for `quiet`, several start-up passes.
-  int WaitStill(std::chrono::milliseconds quiet = 900ms, std::chrono::milliseconds timeout = 20s) {
-    const auto deadline = Clock::now() + timeout;
-    int frame = Shown();
-    auto since = Clock::now();
-    while (Clock::now() < deadline) {
-      const int now = Shown();
-      if (now != frame) {
-        frame = now;
-        since = Clock::now();
-      } else if (Clock::now() - since >= quiet) {
-        return frame;
-      }
-    }
-    ADD_FAILURE() << "the picture never stood still";
-    return frame;
-  }
-
-  // Waits until the frame loop runs: a frame other than Image1 is shown.
-  int WaitForLoop() {
-    const auto deadline = Clock::now() + 30s;
-    int frame = Shown();
-    while ((frame < 1) && Clock::now() < deadline)
-      frame = Shown();
-    EXPECT_GE(frame, 1) << "the frame loop did not start";
-    return frame;
-  }
-
-  // Frames moved in `duration`, following the picture as it changes. Sampling is far
-  // faster than 18 passes, so no full turn slips by unseen.
-  int AdvanceDuring(std::chrono::milliseconds duration) {
-    int moved = 0;
-    int last = Shown();
-    const auto end = Clock::now() + duration;
-    while (Clock::now() < end) {
-      const int now = Shown();
-      if (now >= 0 && last >= 0) moved += StepBetween(last, now);
-      last = now;
-    }
-    return moved;
-  }
-
-  ExitStatus WaitForExit() {
-    const auto status = viewer_->Wait(20s);
-    if (!status) {
-      ADD_FAILURE() << "the viewer is still running";
-      return ExitStatus{.exited = false, .code = -1};
-    }
-    return *status;
-  }
-
-  void Type(unsigned long keysym) { x_->TypeKeysym(keysym); }
-
-  std::unique_ptr<Xvfb> xvfb_;
-  std::unique_ptr<XClient> x_;
-  std::unique_ptr<Process> viewer_;
-  XWindow window_ = 0;
-};
 
 TEST_F(ViewerTest, WindowHasTheTitleAndAFixedClientArea) {
   EXPECT_EQ(x_->NetWmName(window_), kWindowTitle);
@@ -295,7 +170,9 @@ TEST_F(ViewerTest, DragKeepsReportingThePointerOutsideTheWindow) {
   ASSERT_GE(cranked, 0);
 
   // With the button held the window keeps the pointer: positions above it arrive as
-  // negative Y, each further up than the last, so each one turns the crank back.
+  // negative Y, each further up than the last, so each one turns the crank back. That
+  // holds whichever window has the keyboard.
+  x_->FocusNothing();
   x_->PressButton(true);
   x_->MovePointer(window_, 100, -20);
   EXPECT_EQ(WaitStill(), (cranked + kFrames - 1) % kFrames);
@@ -345,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                              }},
                       Ending{"WindowManagerClose",
                              [](XClient& x, Process&, XWindow w) { x.SendDeleteWindow(w); }},
-                      Ending{"Sigterm", [](XClient&, Process& p, XWindow) { p.Signal(SIGTERM); }}),
+                      Ending{"Sigterm", [](XClient&, Process& p, XWindow) { p.Signal(SIGTERM); }},
+                      Ending{"Sigint", [](XClient&, Process& p, XWindow) { p.Signal(SIGINT); }},
+                      Ending{"Sighup", [](XClient&, Process& p, XWindow) { p.Signal(SIGHUP); }}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 TEST_F(ViewerTest, LosingTheXServerEndsItWithAMessage) {

@@ -94,7 +94,7 @@ Xvfb::Xvfb(const std::vector<std::string>& extra_arguments) {
     dup2(devnull, STDOUT_FILENO);
     dup2(devnull, STDERR_FILENO);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> arguments = {"Xvfb",   "-displayfd", fd,    "-screen", "0",
+    std::vector<std::string> arguments = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
                                           "1024x768x24", "-nolisten",  "tcp", "-noreset"};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     std::vector<char*> argv;
@@ -444,7 +444,8 @@ void XClient::FocusNothing() {
 
 bool XClient::WaitForEvent(Clock::time_point deadline) {
   while (XPending(display_) == 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= 0ms) return false;
     pollfd p{ConnectionNumber(display_), POLLIN, 0};
     poll(&p, 1, static_cast<int>(left.count()) + 1);
@@ -464,6 +465,13 @@ void XClient::WatchPasses(XWindow window) {
 }
 
 std::optional<XClient::Pass> XClient::NextPass(std::chrono::milliseconds timeout) {
+  // Only a pass that completes from now on counts: completions already on their way
+  // describe pictures that may have been replaced since.
+  XSync(display_, False);
+  while (XPending(display_) > 0) {
+    XEvent stale;
+    XNextEvent(display_, &stale);
+  }
   const auto deadline = Clock::now() + timeout;
   while (WaitForEvent(deadline)) {
     XEvent event;

@@ -37,7 +37,7 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
 
   const std::string& display_name() const { return display_name_; }  // ":N"
-  void Kill();  // ends the server at once, as a crash would
+  void Kill();                    // ends the server at once, as a crash would
   void Signal(int signal) const;  // SIGSTOP and SIGCONT hang and resume it
 
  private:
@@ -140,6 +140,8 @@ class XClient {
   // it put up a new frame and an MSC one when it showed the same frame again.
   enum class Pass { kNewFrame, kSameFrame };
   void WatchPasses(XWindow window);  // throws if the server has no Present extension
+  // The next pass to complete after the call; nothing at the timeout. Drops every
+  // other event queued for this client.
   std::optional<Pass> NextPass(std::chrono::milliseconds timeout);
 
   // Acting as the window manager: new top-level windows are not mapped by themselves,

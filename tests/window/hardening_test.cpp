@@ -1,0 +1,209 @@
+// The viewer against what users and other programs do to it: input before the first
+// frame, floods of keys, a hung or vanished X server, its window destroyed from
+// outside, the pointer over the border, and servers with and without Present.
+#include <X11/keysym.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/window/viewer_fixture.h"
+
+namespace sf {
+namespace {
+
+// Whether the process has a socket open: the viewer opens one in its first call into
+// Xlib, so from then on its signal handlers are in place.
+bool HasSocket(pid_t pid) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(fds.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    char target[64] = {};
+    const std::string link = fds + "/" + entry->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+        std::string(target).rfind("socket:", 0) == 0) {
+      found = true;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+TEST_F(ViewerTest, EscapeAfterAFloodOfKeysEndsIt) {
+  WaitForLoop();
+  // Every tap is still handled, in order, in the pumps; each must cost so little that
+  // the Escape behind twenty thousand of them is reached at once.
+  x_->TypeBurst(XK_period, 20000);
+  Type(XK_Escape);
+  const auto status = viewer_->Wait(10s);
+  ASSERT_TRUE(status) << "still running 10 s after the Escape";
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0) << viewer_->StandardError();
+}
+
+TEST_F(ViewerTest, TerminationSignalsEndItWhileTheServerIsHung) {
+  WaitForLoop();
+  xvfb_->Signal(SIGSTOP);  // the viewer's requests and replies now go nowhere
+  viewer_->Signal(SIGTERM);
+  const auto status = viewer_->Wait(20s);
+  xvfb_->Signal(SIGCONT);
+  ASSERT_TRUE(status) << "deaf to SIGTERM while its X server is stopped";
+  EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST(ViewerAgainstAHungServer, ATerminationSignalEndsItWhileItConnects) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    Xvfb xvfb;
+    xvfb.Signal(SIGSTOP);
+    Process viewer(SF_VIEWER_PATH, {"DISPLAY=" + xvfb.display_name()});
+    const auto deadline = Clock::now() + 20s;
+    while (!HasSocket(viewer.pid()) && Clock::now() < deadline)
+      std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(HasSocket(viewer.pid())) << "the viewer never reached its X server";
+    viewer.Signal(signal);
+    const auto status = viewer.Wait(20s);
+    xvfb.Signal(SIGCONT);
+    ASSERT_TRUE(status) << "waits forever for a stopped X server";
+    EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
+    EXPECT_EQ(status->code, 0);
+  }
+}
+
+TEST_F(ViewerTest, AWindowDestroyedByAnotherProgramEndsItWithOneLine) {
+  WaitForLoop();
+  x_->DestroyWindow(window_);
+  const ExitStatus status = WaitForExit();
+  EXPECT_TRUE(status.exited) << "ended by signal " << status.code;
+  EXPECT_EQ(status.code, 1);
+  EXPECT_EQ(viewer_->StandardError(),
+            "straight-four: the window was destroyed by another program\n");
+}
+
+TEST_F(ViewerTest, PointerOverTheBorderIsNotThePictures) {
+  WaitForLoop();
+  x_->MovePointer(window_, 100, 100);
+  x_->Click();  // hand-crank mode
+  x_->MovePointer(window_, 100, 140);
+  const int cranked = WaitStill();
+  ASSERT_GE(cranked, 0);
+
+  // Up onto the top border, or level onto the side ones, would each turn the crank if
+  // they reached the handler; a click there would leave hand-crank mode.
+  const std::vector<std::pair<int, int>> border = {
+      {100, 1}, {100, 0}, {0, 120}, {1, 120}, {kClientWidth - 1, 120}, {kClientWidth - 2, 120}};
+  for (const auto& [x, y] : border)
+    x_->MovePointer(window_, x, y);
+  x_->Click();
+  EXPECT_EQ(WaitStill(), cranked);
+
+  x_->MovePointer(window_, 100, 200);  // still cranking: down is one ahead
+  EXPECT_EQ(WaitStill(), (cranked + 1) % kFrames);
+}
+
+TEST_F(ViewerTest, PresentsEachNewFrameAtAVerticalBlank) {
+  // The window's Present completions are visible to any client: a Pixmap completion
+  // is a frame the viewer put up with PresentPixmap, which the server shows whole at a
+  // vertical blank; an MSC completion is a pass that showed the same frame again.
+  WaitForLoop();
+  int new_frames = 0;
+  for (int pass = 0; pass < 4; ++pass)
+    new_frames += x_->NextPass(10s) == XClient::Pass::kNewFrame;
+  EXPECT_EQ(new_frames, 4) << "each pass of a run puts up a new frame";
+
+  Type(XK_asterisk);
+  WaitStill();
+  int same_frames = 0;
+  for (int pass = 0; pass < 4; ++pass)
+    same_frames += x_->NextPass(10s) == XClient::Pass::kSameFrame;
+  EXPECT_EQ(same_frames, 4) << "a still engine draws nothing, yet still passes once a refresh";
+}
+
+TEST(ViewerWithoutPresent, CopiesTheFramesIn) {
+  Xvfb xvfb({"-extension", "Present"});
+  XClient x(xvfb.display_name());
+  Process viewer(SF_VIEWER_PATH, {"DISPLAY=" + xvfb.display_name()});
+  const auto window = x.FindWindow(kWindowTitle, 30s);
+  ASSERT_TRUE(window) << viewer.StandardError();
+  std::vector<int> frames;
+  const auto deadline = Clock::now() + 30s;
+  while (frames.size() < 6 && Clock::now() < deadline) {
+    const int frame =
+        Catalog().Identify(x.Grab(*window, kInteriorLeft, kInteriorTop, kFrameWidth, kFrameHeight));
+    if (frame >= 0 && (frames.empty() || frames.back() != frame)) frames.push_back(frame);
+  }
+  ASSERT_EQ(frames.size(), 6u) << "the picture does not run";
+  for (std::size_t i = 1; i < frames.size(); ++i)
+    EXPECT_EQ(frames[i], (frames[i - 1] + 1) % kFrames) << "change " << i;
+}
+
+// Input that reaches the window before its first frame is handled in the loading pumps.
+// Acting as the window manager, the test holds the new window unmapped, then maps it
+// and types and clicks while the server is grabbed: the viewer, waiting for its first
+// exposure, cannot get on until all of it is queued.
+class ViewerStartUpTest : public ViewerTest {
+ protected:
+  void SetUp() override {
+    StartServer();
+    x_->InterceptMaps();
+    StartViewer();
+    const auto window = x_->NextMapRequest(30s);
+    ASSERT_TRUE(window) << "the viewer never asked to map a window; stderr: "
+                        << viewer_->StandardError();
+    window_ = *window;
+  }
+
+  // Maps the window and sends `input` before the viewer can see either.
+  template <typename Input>
+  void MapWithInput(Input input) {
+    x_->GrabServer(true);
+    x_->MapWindow(window_);
+    x_->Focus(window_);
+    input();
+    x_->GrabServer(false);
+  }
+};
+
+TEST_F(ViewerStartUpTest, EscapeBeforeTheFirstFrameEndsIt) {
+  MapWithInput([&] { Type(XK_Escape); });
+  const ExitStatus status = WaitForExit();
+  EXPECT_TRUE(status.exited) << "ended by signal " << status.code;
+  EXPECT_EQ(status.code, 0) << viewer_->StandardError();
+}
+
+TEST_F(ViewerStartUpTest, ACommandIsOverwrittenAndAClickKeepsHandCrankMode) {
+  MapWithInput([&] {
+    x_->MovePointer(window_, 100, 100);
+    Type(XK_minus);  // overwritten by the start-up: the engine runs forward
+    x_->Click();     // hand-crank mode, with the "-" saved
+  });
+  Adopt(window_);
+
+  WaitForLoop();
+  const std::vector<int> run = Watch(5);
+  ASSERT_EQ(run.size(), 5u) << "the start-up run did not start";
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    EXPECT_EQ(StepBetween(run[i - 1], run[i]), 1) << "change " << i;
+  }
+
+  x_->MovePointer(window_, 100, 140);  // hand-crank mode: the move stops the run
+  const int stopped = WaitStill();
+  ASSERT_GE(stopped, 0);
+
+  x_->Click();  // leaving the mode puts back the "-" saved during loading
+  const std::vector<int> back = Watch(5);
+  ASSERT_EQ(back.size(), 5u) << "the saved command did not act";
+  for (std::size_t i = 2; i < back.size(); ++i) {
+    EXPECT_EQ(StepBetween(back[i - 1], back[i]), -1) << "change " << i;
+  }
+}
+
+}  // namespace
+}  // namespace sf

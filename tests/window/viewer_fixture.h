@@ -1,0 +1,166 @@
+// The fixture every real-window test starts from: its own Xvfb, the straight-four binary
+// started in it, the window found by its title and watched pass by pass, and ways to
+// tell from the pixels which frame is on screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/animation_state.h"
+#include "tests/window/x_harness.h"
+#include "window/frames/builtin_frames.h"
+#include "window/viewport.h"
+#include "window/viewport_look.h"
+
+namespace sf {
+
+using namespace std::chrono_literals;
+using xharness::Clock;
+using xharness::ExitStatus;
+using xharness::FrameCatalog;
+using xharness::Process;
+using xharness::XClient;
+using xharness::Xvfb;
+using xharness::XWindow;
+
+inline constexpr int kBackground = -2;  // the interior before the first frame
+inline constexpr int kFrames = kFrameCount;
+
+inline const FrameCatalog& Catalog() {
+  static const FrameCatalog catalog(DecodeBuiltinFrames());
+  return catalog;
+}
+
+// Steps from one frame index to the next, as the engine turns: +1 forward, -1 back.
+inline int StepBetween(int from, int to) {
+  const int forward = ((to - from) % kFrames + kFrames) % kFrames;
+  return forward > kFrames / 2 ? forward - kFrames : forward;
+}
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartServer();
+    StartViewer();
+    const auto window = x_->FindWindow(kWindowTitle, 30s);
+    ASSERT_TRUE(window) << "no window titled \"" << kWindowTitle
+                        << "\"; stderr: " << viewer_->StandardError();
+    Adopt(*window);
+  }
+
+  void StartServer() {
+    xvfb_ = std::make_unique<Xvfb>();
+    x_ = std::make_unique<XClient>(xvfb_->display_name());
+  }
+
+  void StartViewer() {
+    viewer_ = std::make_unique<Process>(
+        SF_VIEWER_PATH, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
+  }
+
+  // Takes `window` as the viewer's. No window manager runs here to place it away from
+  // the screen's edges, where drags can leave it on every side, or to give it the focus.
+  void Adopt(XWindow window) {
+    window_ = window;
+    x_->Place(window_, 200, 150);
+    x_->Focus(window_);
+    x_->WatchPasses(window_);
+  }
+
+  // The frame on screen now: 0 to 17, kBackground, or FrameCatalog::kUnknown.
+  int Shown() {
+    const auto pixels = x_->Grab(window_, kInteriorLeft, kInteriorTop, kFrameWidth, kFrameHeight);
+    const int frame = Catalog().Identify(pixels);
+    if (frame != FrameCatalog::kUnknown) return frame;
+    const bool plain = !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](auto p) {
+      return p == kViewportBackground;
+    });
+    return plain ? kBackground : FrameCatalog::kUnknown;
+  }
+
+  // The frame on screen after the next pass of the frame loop.
+  int AfterNextPass() {
+    EXPECT_TRUE(x_->NextPass(10s)) << "the frame loop makes no passes";
+    return Shown();
+  }
+
+  // The frames seen, each change once, until `enough` of them or `timeout`. Sampling
+  // is far faster than a pass at the start-up pace, so such a run shows every frame.
+  std::vector<int> Watch(std::size_t enough, std::chrono::milliseconds timeout = 20s) {
+    std::vector<int> seen;
+    const auto deadline = Clock::now() + timeout;
+    while (seen.size() < enough && Clock::now() < deadline) {
+      const int frame = Shown();
+      if (seen.empty() || seen.back() != frame) seen.push_back(frame);
+    }
+    return seen;
+  }
+
+  // The frame once the engine stands still: the same frame after kStillPasses passes
+  // in a row. A running engine moves on every pass, however slow the machine is, so
+  // this tells a stopped engine from a slow one by what it shows, not by a quiet time.
+  static constexpr int kStillPasses = 8;
+  int WaitStill(std::chrono::milliseconds timeout = 30s) {
+    const auto deadline = Clock::now() + timeout;
+    int frame = AfterNextPass();
+    int unchanged = 0;
+    while (Clock::now() < deadline) {
+      const int now = AfterNextPass();
+      if (now != frame) {
+        frame = now;
+        unchanged = 0;
+      } else if (++unchanged == kStillPasses) {
+        return frame;
+      }
+    }
+    ADD_FAILURE() << "the picture never stood still";
+    return frame;
+  }
+
+  // Waits until the frame loop runs: a frame other than Image1 is shown.
+  int WaitForLoop() {
+    const auto deadline = Clock::now() + 30s;
+    int frame = Shown();
+    while ((frame < 1) && Clock::now() < deadline)
+      frame = Shown();
+    EXPECT_GE(frame, 1) << "the frame loop did not start";
+    return frame;
+  }
+
+  // Frames moved in `duration`, following the picture as it changes. Sampling is far
+  // faster than 18 passes, so no full turn slips by unseen.
+  int AdvanceDuring(std::chrono::milliseconds duration) {
+    int moved = 0;
+    int last = Shown();
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end) {
+      const int now = Shown();
+      if (now >= 0 && last >= 0) moved += StepBetween(last, now);
+      last = now;
+    }
+    return moved;
+  }
+
+  ExitStatus WaitForExit() {
+    const auto status = viewer_->Wait(20s);
+    if (!status) {
+      ADD_FAILURE() << "the viewer is still running";
+      return ExitStatus{.exited = false, .code = -1};
+    }
+    return *status;
+  }
+
+  void Type(unsigned long keysym) { x_->TypeKeysym(keysym); }
+
+  std::unique_ptr<Xvfb> xvfb_;
+  std::unique_ptr<XClient> x_;
+  std::unique_ptr<Process> viewer_;
+  XWindow window_ = 0;
+};
+
+}  // namespace sf
