@@ -35,11 +35,4 @@ Ray PrimaryRay(const View& view, double px, double py) {
   return {view.origin, Normalize(dir)};
 }
 
-Projection Project(const View& view, Vec3 point) {
-  const Vec3 rel = point - view.origin;
-  const double depth = Dot(rel, view.forward);
-  return {view.centre_x + view.focal_px * Dot(rel, view.right) / depth,
-          view.centre_y - view.focal_px * Dot(rel, view.up) / depth, depth};
-}
-
 }  // namespace sf::render

@@ -55,10 +55,5 @@ struct View {
 View EyeView(const StereoRig& rig, Eye eye);
 // The ray through point (px, py) of a half image, in pixels from its top-left corner.
 Ray PrimaryRay(const View& view, double px, double py);
-// Where a point lands in a half image (pixels), and its depth along the optical axis.
-struct Projection {
-  double x, y, depth;
-};
-Projection Project(const View& view, Vec3 point);
 
 }  // namespace sf::render

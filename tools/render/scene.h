@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/animation_state.h"
 #include "tools/render/geometry.h"
 #include "tools/render/shapes.h"
 
@@ -67,8 +68,8 @@ struct EngineDimensions {
   double liner_top() const { return crank_radius() + crown_above_slot() + liner_above_crown; }
 };
 
-inline constexpr int kFrameCount = 18;
-inline constexpr double kFrameStepDegrees = 20;
+using sf::kFrameCount;  // one turn, as many frames as the viewer has holders
+inline constexpr double kFrameStepDegrees = 360.0 / kFrameCount;
 
 // The crank angle of frame `frame` (0 for Image1 ... 17 for Image18) from Image1's.
 double CrankAngleDegrees(int frame);

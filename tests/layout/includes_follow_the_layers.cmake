@@ -1,0 +1,24 @@
+# The engine, the input handlers and the window code every backend shares build without
+# any toolkit: only a backend folder (window/x11/, window/win32/) includes a system's
+# headers, and only the frames' decoder its JPEG library's. Includes follow the same
+# direction as the libraries (engine <- input <- window), which the linker checks for
+# calls but cannot see for headers alone.
+set(toolkit "(X11/|windows\\.h|windowsx\\.h|wincodec\\.h|dwmapi\\.h|turbojpeg|jpeglib)")
+set(offenders "")
+function(check folder_glob forbidden)
+  file(GLOB sources ${folder_glob})
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]${forbidden}")
+    if(includes)
+      string(APPEND offenders "${source}: ${includes}\n")
+    endif()
+  endforeach()
+  set(offenders "${offenders}" PARENT_SCOPE)
+endfunction()
+
+check("${SOURCE_DIR}/engine/*" "(${toolkit}|input/|window/)")
+check("${SOURCE_DIR}/input/*" "(${toolkit}|window/)")
+check("${SOURCE_DIR}/window/*.[hc]*" "${toolkit}")
+if(offenders)
+  message(FATAL_ERROR "includes against the layout:\n${offenders}")
+endif()
