@@ -1,7 +1,7 @@
 #!/bin/sh
 # Takes the README's screenshot: straight-four in a private Xvfb, stopped on a frame with
 # "*", its window (client area only, as there is no window manager) saved as a PNG.
-# Usage: tests/window/take_screenshot.sh build/window/sdl/straight-four [docs/screenshot.png]
+# Usage: tests/window/take_screenshot.sh build/window/x11/straight-four [docs/screenshot.png]
 # Needs Xvfb, xdotool and ImageMagick's import.
 set -eu
 viewer=${1:?usage: $0 path/to/straight-four [output.png]}
