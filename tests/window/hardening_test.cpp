@@ -198,10 +198,12 @@ TEST_F(ViewerStartUpTest, ACommandIsOverwrittenAndAClickKeepsHandCrankMode) {
   ASSERT_GE(stopped, 0);
 
   x_->Click();  // leaving the mode puts back the "-" saved during loading
+  // At the pace the hand-crank left, a pass is one display refresh, so a slow sample
+  // may miss a frame; the run must still go backward.
   const std::vector<int> back = Watch(5);
   ASSERT_EQ(back.size(), 5u) << "the saved command did not act";
-  for (std::size_t i = 2; i < back.size(); ++i) {
-    EXPECT_EQ(StepBetween(back[i - 1], back[i]), -1) << "change " << i;
+  for (std::size_t i = 1; i < back.size(); ++i) {
+    EXPECT_LT(StepBetween(back[i - 1], back[i]), 0) << "change " << i;
   }
 }
 
