@@ -1,0 +1,333 @@
+// What the running viewer costs the machine, and whether its pace holds, read from
+// outside the way a user's system monitor would: the real binary on a private Xvfb,
+// its CPU time (utime + stime of every thread) from /proc/<pid>/stat over ten seconds
+// in each state, and its frames counted from the Present completions on its window,
+// which this program selects on its own connection. Every pass of the viewer ends in
+// exactly one completion, a Pixmap one when it put up a new frame, so the count is
+// exact and the server's timestamps give the rate.
+//
+// The yardstick is the raw-Xlib reference presenting one picture per refresh, which is
+// what the viewer does at its fastest pace. Needs the Xvfb program.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xpresent.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/window/x_harness.h"
+#include "window/viewport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sf::xharness::Clock;
+using sf::xharness::Process;
+using sf::xharness::XClient;
+using sf::xharness::Xvfb;
+using sf::xharness::XWindow;
+
+constexpr auto kPhase = 10s;
+// Long enough for a changed state to show in the completions before a phase starts.
+constexpr auto kSettle = 1500ms;
+
+constexpr double kStartUpFps = 8.0;  // a pass every 1000001 counts of 125 ns
+
+// CPU seconds the process has used so far, all its threads, as a system monitor reads
+// them: utime + stime from /proc/<pid>/stat, in clock ticks (10 ms), so over a phase
+// the figure is good to about 0.2% of one core.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold spaces; the fields after it do not.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) throw std::runtime_error("cannot read /proc/<pid>/stat");
+  std::istringstream fields(line.substr(close + 2));
+  const std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+  if (field.size() < 13) throw std::runtime_error("short /proc/<pid>/stat");
+  // utime and stime are the file's 14th and 15th fields; its 3rd is field[0] here.
+  const double ticks = std::stod(field[11]) + std::stod(field[12]);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The same in nanoseconds from the scheduler (the first field of each thread's
+// schedstat), precise enough to compare two small figures.
+double ScheduledSeconds(pid_t pid) {
+  double seconds = 0;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream in(task.path() / "schedstat");
+    double nanoseconds = 0;
+    if (in >> nanoseconds) seconds += nanoseconds * 1e-9;
+  }
+  return seconds;
+}
+
+// Present completions on another client's window, from our own connection.
+class CompletionWatch {
+ public:
+  CompletionWatch(const std::string& display_name, XWindow window) {
+    display_ = XOpenDisplay(display_name.c_str());
+    if (display_ == nullptr) throw std::runtime_error("cannot open " + display_name);
+    int event_base = 0, error_base = 0;
+    if (!XPresentQueryExtension(display_, &opcode_, &event_base, &error_base)) {
+      throw std::runtime_error("the X server has no Present extension");
+    }
+    XPresentSelectInput(display_, window, PresentCompleteNotifyMask);
+    XSync(display_, False);
+    window_ = window;
+  }
+  ~CompletionWatch() { XCloseDisplay(display_); }
+  CompletionWatch(const CompletionWatch&) = delete;
+  CompletionWatch& operator=(const CompletionWatch&) = delete;
+
+  struct Tally {
+    int new_frames = 0;   // Pixmap completions
+    int same_frames = 0;  // MSC completions: a pass that showed the frame already shown
+    std::uint64_t first_frame_ust = 0, last_frame_ust = 0;  // server microseconds
+    std::uint64_t first_msc = 0, last_msc = 0, first_ust = 0, last_ust = 0;
+
+    // Frames a second between the first and the last new frame.
+    double FramesPerSecond() const {
+      return new_frames > 1 && last_frame_ust > first_frame_ust
+                 ? (new_frames - 1) * 1e6 / static_cast<double>(last_frame_ust - first_frame_ust)
+                 : 0.0;
+    }
+    double RefreshHz() const {
+      return last_ust > first_ust ? static_cast<double>(last_msc - first_msc) * 1e6 /
+                                        static_cast<double>(last_ust - first_ust)
+                                  : 0.0;
+    }
+  };
+
+  // Forgets what came so far.
+  void Reset() {
+    Drain();
+    tally_ = {};
+  }
+
+  // Reads what the server has sent; call often enough that its queue stays short.
+  void Drain() {
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type != GenericEvent || event.xcookie.extension != opcode_) continue;
+      if (!XGetEventData(display_, &event.xcookie)) continue;
+      const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
+      if (complete->evtype == PresentCompleteNotify && complete->window == window_) {
+        Count(*complete);
+      }
+      XFreeEventData(display_, &event.xcookie);
+    }
+  }
+
+  const Tally& tally() const { return tally_; }
+
+ private:
+  void Count(const XPresentCompleteNotifyEvent& complete) {
+    if (tally_.first_ust == 0) {
+      tally_.first_ust = complete.ust;
+      tally_.first_msc = complete.msc;
+    }
+    tally_.last_ust = complete.ust;
+    tally_.last_msc = complete.msc;
+    if (complete.kind == PresentCompleteKindPixmap) {
+      if (tally_.new_frames++ == 0) tally_.first_frame_ust = complete.ust;
+      tally_.last_frame_ust = complete.ust;
+    } else {
+      ++tally_.same_frames;
+    }
+  }
+
+  Display* display_ = nullptr;
+  int opcode_ = 0;
+  XWindow window_ = 0;
+  Tally tally_;
+};
+
+struct Phase {
+  double cpu_percent = 0;        // of one core, from /proc/<pid>/stat
+  double scheduled_percent = 0;  // the same from the scheduler's nanoseconds
+  double fps = 0;                // new frames a second
+  double passes_per_second = 0;
+  int new_frames = 0;
+  double refresh_hz = 0;
+};
+
+// Ten seconds of a program's life in its current state.
+Phase Measure(pid_t pid, CompletionWatch& watch) {
+  watch.Reset();
+  const double cpu_start = CpuSeconds(pid);
+  const double scheduled_start = ScheduledSeconds(pid);
+  const auto start = Clock::now();
+  while (Clock::now() - start < kPhase) {
+    std::this_thread::sleep_for(100ms);
+    watch.Drain();
+  }
+  const double cpu = CpuSeconds(pid) - cpu_start;
+  const double scheduled = ScheduledSeconds(pid) - scheduled_start;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  watch.Drain();
+  const auto& tally = watch.tally();
+  return {cpu / seconds * 100,     scheduled / seconds * 100,
+          tally.FramesPerSecond(), (tally.new_frames + tally.same_frames) / seconds,
+          tally.new_frames,        tally.RefreshHz()};
+}
+
+// Processes that keep both cores busy, as other work on the machine would, until
+// destroyed.
+class CpuHogs {
+ public:
+  explicit CpuHogs(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = fork();
+      if (pid < 0) throw std::runtime_error("fork");
+      if (pid == 0) {
+        volatile std::uint64_t spin = 0;
+        for (;;)
+          spin = spin + 1;  // never returns: the destructor kills it
+      }
+      pids_.push_back(pid);
+    }
+  }
+  ~CpuHogs() {
+    for (const pid_t pid : pids_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  CpuHogs(const CpuHogs&) = delete;
+  CpuHogs& operator=(const CpuHogs&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// Off every window, so that no pointer event changes the viewer's pace.
+void ParkPointer(XClient& x) {
+  Display* d = x.display();
+  x.MovePointer(DefaultRootWindow(d), DisplayWidth(d, DefaultScreen(d)) - 1,
+                DisplayHeight(d, DefaultScreen(d)) - 1);
+}
+
+XWindow WindowOf(XClient& x, const std::string& title, const Process& program) {
+  const auto window = x.FindWindow(title, 20s);
+  if (!window)
+    throw std::runtime_error("no window titled \"" + title + "\": " + program.StandardError());
+  return *window;
+}
+
+bool NearStartUpPace(double fps) {
+  return fps >= kStartUpFps * 0.95 && fps <= kStartUpFps * 1.05;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    Xvfb xvfb;
+    XClient x(xvfb.display_name());
+    const std::string display = "DISPLAY=" + xvfb.display_name();
+    ParkPointer(x);
+
+    std::printf("reference: one picture per refresh ...\n");
+    Phase reference;
+    {
+      Process program(SF_XLIB_PRESENT_REFERENCE_PATH, {display});
+      CompletionWatch watch(xvfb.display_name(), WindowOf(x, "xlib present reference", program));
+      std::this_thread::sleep_for(kSettle);
+      reference = Measure(program.pid(), watch);
+    }
+
+    Process viewer(SF_VIEWER_PATH, {display});
+    const XWindow window = WindowOf(x, sf::kWindowTitle, viewer);
+    CompletionWatch watch(xvfb.display_name(), window);
+    std::this_thread::sleep_for(kSettle);
+
+    std::printf("viewer: the start-up run ...\n");
+    const Phase start_up = Measure(viewer.pid(), watch);
+
+    std::printf("viewer: the start-up run beside two CPU-bound processes ...\n");
+    Phase loaded;
+    {
+      CpuHogs hogs(2);
+      std::this_thread::sleep_for(kSettle);
+      loaded = Measure(viewer.pid(), watch);
+    }
+
+    std::printf("viewer: at rest after \"*\" ...\n");
+    x.Focus(window);
+    x.TypeKeysym(XK_asterisk);
+    std::this_thread::sleep_for(kSettle);
+    const Phase rest = Measure(viewer.pid(), watch);
+
+    std::printf("viewer: running at the fastest pace, pointer at client (2, 2) ...\n");
+    x.TypeKeysym(XK_plus);
+    x.MovePointer(window, sf::kInteriorLeft, sf::kInteriorTop);
+    std::this_thread::sleep_for(kSettle);
+    const Phase fastest = Measure(viewer.pid(), watch);
+
+    // CPU per frame against the reference's: the reference's CPU at the viewer's frame
+    // rate. From the scheduler's figures: at well under 1% of a core, ticks of 10 ms
+    // are too coarse for a ratio.
+    const auto per_frame = [](double percent, double fps) { return fps > 0 ? percent / fps : 0; };
+    const double reference_per_frame = per_frame(reference.scheduled_percent, reference.fps);
+    const double ratio =
+        reference_per_frame > 0
+            ? per_frame(fastest.scheduled_percent, fastest.fps) / reference_per_frame
+            : 0;
+
+    std::printf(
+        "\nSummary: CPU in %% of one core over %lld s in each state, from /proc/<pid>/stat\n"
+        "(utime + stime; the scheduler's exact figure in brackets); frames counted from the\n"
+        "Present completions on the window. Display refresh: %.2f Hz.\n\n",
+        static_cast<long long>(kPhase.count()), reference.refresh_hz);
+    const auto cpu = [](const Phase& phase) {
+      char text[64];
+      std::snprintf(text, sizeof text, "CPU %.2f%% [%.3f%%]", phase.cpu_percent,
+                    phase.scheduled_percent);
+      return std::string(text);
+    };
+    const auto row = [](const char* state, const std::string& measured, const char* target = "",
+                        bool pass = true) {
+      if (*target == '\0') {
+        std::printf("  %-28s %s\n", state, measured.c_str());
+      } else {
+        std::printf("  %-28s %-52s %-9s %s\n", state, measured.c_str(), target,
+                    pass ? "PASS" : "FAIL");
+      }
+    };
+    char text[128];
+    std::snprintf(text, sizeof text, "%s, %.1f passes/s, %d new frames", cpu(rest).c_str(),
+                  rest.passes_per_second, rest.new_frames);
+    row("at rest after \"*\"", text, "<= 1%", rest.cpu_percent <= 1.0 && rest.new_frames == 0);
+    row("start-up run", cpu(start_up), "<= 2%", start_up.cpu_percent <= 2.0);
+    std::snprintf(text, sizeof text, "%.3f frames/s", start_up.fps);
+    row("start-up pace, alone", text, "8 +- 5%", NearStartUpPace(start_up.fps));
+    std::snprintf(text, sizeof text, "%.3f frames/s, %s", loaded.fps, cpu(loaded).c_str());
+    row("start-up pace, 2 busy procs", text, "8 +- 5%", NearStartUpPace(loaded.fps));
+    std::snprintf(text, sizeof text, "%s at %.2f frames/s", cpu(fastest).c_str(), fastest.fps);
+    row("fastest pace: viewer", text);
+    std::snprintf(text, sizeof text, "%s at %.2f frames/s", cpu(reference).c_str(), reference.fps);
+    row("  reference, 1 per refresh", text);
+    std::snprintf(text, sizeof text, "%.2f times the reference's CPU per frame", ratio);
+    row("  viewer / reference", text, "<= 2", ratio > 0 && ratio <= 2.0);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "cpu_bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
