@@ -1,9 +1,11 @@
 // The viewer against a minimal raw-Xlib program, on one private Xvfb, in one run:
-//   - time from exec to the first frame on screen, seen from outside through the X
-//     server, and the peak resident memory of each process, the two taking turns;
+//   - time from exec to the first frame on screen and the peak resident memory of each
+//     process, the two taking turns. Both are watched from outside alike: the window
+//     found by its title, the frame seen in its pixels through the X server, so a frame
+//     the viewer hands to Present counts only once the server has put it up;
 //   - CPU per pass of the frame loop at k = 0 (one count) without the wait for the
 //     display, against the CPU of putting one 512 x 384 picture with Xlib.
-// Prints a summary with the ratios at the end. Needs the Xvfb program.
+// Prints a summary with the ratios and their targets at the end. Needs the Xvfb program.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -151,7 +153,9 @@ void ParkPointer() {
 void BM_ViewerPassAtK0(benchmark::State& state) {
   ParkPointer();
   sf::AnimationState s;
-  sf::X11Window window(s, sf::X11Window::Options{.pace_to_refresh = false});
+  sf::X11Window::Options options;
+  options.pace_to_refresh = false;
+  sf::X11Window window(s, options);
   std::array<const sf::Picture*, sf::kFrameCount> frames{};
   for (int i = 0; i < sf::kFrameCount; ++i)
     frames[i] = &window.HolderPicture(i + 1);
@@ -214,19 +218,19 @@ void PrintSummary() {
     const auto it = g_results.find(key);
     return it == g_results.end() ? 0.0 : it->second;
   };
-  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  std::printf("\nSummary (viewer vs raw Xlib, same Xvfb, same run)\n");
-  std::printf(
-      "  exec to first frame, median: viewer %.1f ms, xlib %.1f ms, ratio %.2f (target <= 1.5)\n",
-      get("viewer first frame ms"), get("xlib first frame ms"),
-      ratio(get("viewer first frame ms"), get("xlib first frame ms")));
-  std::printf("  peak resident memory:        viewer %.1f MB, xlib %.1f MB (target <= 24 MB)\n",
-              get("viewer peak RSS MB"), get("xlib peak RSS MB"));
-  std::printf(
-      "  CPU per pass at k = 0:       viewer %.4f ms, xlib per picture %.4f ms, ratio %.2f (target "
-      "<= 1.3)\n",
-      get("viewer CPU per pass ms"), get("xlib CPU per picture ms"),
-      ratio(get("viewer CPU per pass ms"), get("xlib CPU per picture ms")));
+  const auto row = [](const char* what, double viewer, double xlib, const char* unit,
+                      double target) {
+    const double ratio = xlib > 0 ? viewer / xlib : 0;
+    std::printf("  %-28s viewer %8.4g %s, xlib %8.4g %s: %.2f times  target <= %.1f  %s\n", what,
+                viewer, unit, xlib, unit, ratio, target,
+                ratio > 0 && ratio <= target ? "PASS" : "FAIL");
+  };
+  std::printf("\nSummary (viewer against raw Xlib, same Xvfb, same run)\n");
+  row("exec to first frame, median", get("viewer first frame ms"), get("xlib first frame ms"), "ms",
+      1.2);
+  row("peak resident memory", get("viewer peak RSS MB"), get("xlib peak RSS MB"), "MB", 1.5);
+  row("CPU per pass at k = 0", get("viewer CPU per pass ms"), get("xlib CPU per picture ms"), "ms",
+      1.3);
 }
 
 }  // namespace
