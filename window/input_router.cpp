@@ -9,6 +9,13 @@
 
 namespace sf {
 
+ClientPoint Unscale(int x, int y, int scale) {
+  const auto floor_div = [scale](int v) {
+    return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
+  };
+  return {floor_div(x), floor_div(y)};
+}
+
 bool OverPicture(ClientPoint at) {
   const Rect& r = kVisibleInterior;
   return at.x >= r.x && at.x < r.x + r.width && at.y >= r.y && at.y < r.y + r.height;

@@ -17,6 +17,11 @@ struct ClientPoint {
   bool operator==(const ClientPoint&) const = default;
 };
 
+// A screen pixel of a window drawn at `scale` times the size, as the pixel of the
+// 96-dpi window it lies in: divided, rounding down, negative positions included, so the
+// same point of the picture gives the same position at every scale.
+ClientPoint Unscale(int x, int y, int scale);
+
 // The handlers' Button and Shift codes.
 enum ButtonBits : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 enum ShiftBits : int { kShiftKey = 1, kCtrlKey = 2, kAltKey = 4 };

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/quit.h"
+#include "window/command_line.h"
 #include "window/ending.h"
 #include "window/frames/builtin_frames.h"
 #include "window/input_router.h"
@@ -134,6 +135,25 @@ TEST(input_router_test, characters_beyond_latin1_do_nothing) {
   router.Character(0x1002D);
   EXPECT_EQ(s.n, kRunForward);
   EXPECT_THROW(router.Character(27), QuitRequested);
+}
+
+TEST(scale_test, density_to_scale_and_screen_pixels_back_to_ours) {
+  const std::pair<double, int> densities[] = {{96, 1},  {143.9, 1}, {144, 2}, {192, 2},
+                                              {239, 2}, {240, 3},   {480, 3}, {0, 1}};
+  for (const auto& [dpi, scale] : densities)
+    EXPECT_EQ(ScaleForDpi(dpi), scale) << dpi << " dpi";
+
+  struct Case {
+    int x, y, scale;
+    ClientPoint ours;
+  };
+  const Case cases[] = {
+      {5, 7, 1, {5, 7}},   {5, 7, 2, {2, 3}},     {-1, -2, 2, {-1, -1}},
+      {-3, 0, 2, {-2, 0}}, {-3, -4, 3, {-1, -2}}, {1031, 771, 2, {515, 385}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Unscale(c.x, c.y, c.scale), c.ours) << c.x << ", " << c.y << " at " << c.scale;
+  }
 }
 
 TEST(click_counter_test, counts_presses_close_in_time_and_place) {

@@ -58,29 +58,61 @@ class ViewerTest : public ::testing::Test {
     x_ = std::make_unique<XClient>(xvfb_->display_name());
   }
 
-  void StartViewer() {
+  void StartViewer(const std::vector<std::string>& args = {}) {
     viewer_ = std::make_unique<Process>(
-        SF_VIEWER_PATH, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
+        SF_VIEWER_PATH, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()}, args);
   }
 
   // Takes `window` as the viewer's. No window manager runs here to place it away from
   // the screen's edges, where drags can leave it on every side, or to give it the focus.
   void Adopt(XWindow window) {
     window_ = window;
-    x_->Place(window_, 200, 150);
+    x_->Place(window_, 100, 100);
     x_->Focus(window_);
     x_->WatchPasses(window_);
   }
 
-  // The frame on screen now: 0 to 17, kBackground, or FrameCatalog::kUnknown.
+  // The frame on screen now: 0 to 17, kBackground, or FrameCatalog::kUnknown. At a
+  // scale every frame pixel must be a block of scale x scale screen pixels.
   int Shown() {
-    const auto pixels = x_->Grab(window_, kInteriorLeft, kInteriorTop, kFrameWidth, kFrameHeight);
+    const auto pixels = Unscaled(x_->Grab(window_, kInteriorLeft * scale_, kInteriorTop * scale_,
+                                          kFrameWidth * scale_, kFrameHeight * scale_));
     const int frame = Catalog().Identify(pixels);
     if (frame != FrameCatalog::kUnknown) return frame;
     const bool plain = !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](auto p) {
       return p == kViewportBackground;
     });
     return plain ? kBackground : FrameCatalog::kUnknown;
+  }
+
+  // The picture's pixels at scale 1; nothing if a block of scale_ x scale_ screen
+  // pixels is not all one colour.
+  std::vector<std::uint32_t> Unscaled(const std::vector<std::uint32_t>& screen) const {
+    if (scale_ == 1) return screen;
+    const int width = kFrameWidth * scale_;
+    if (screen.size() != static_cast<std::size_t>(width) * kFrameHeight * scale_) return {};
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(kFrameWidth) * kFrameHeight);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const auto at = [&](int dx, int dy) {
+          return screen[static_cast<std::size_t>(y * scale_ + dy) * width + x * scale_ + dx];
+        };
+        for (int dy = 0; dy < scale_; ++dy) {
+          for (int dx = 0; dx < scale_; ++dx) {
+            if (at(dx, dy) != at(0, 0)) return {};
+          }
+        }
+        pixels.push_back(at(0, 0));
+      }
+    }
+    return pixels;
+  }
+
+  // Moves the pointer to the last screen pixel of client pixel (x, y) at 96 dpi, so a
+  // test names the same place of the picture at every scale.
+  void MoveTo(int x, int y) {
+    x_->MovePointer(window_, x * scale_ + scale_ - 1, y * scale_ + scale_ - 1);
   }
 
   // The frame on screen after the next pass of the frame loop.
@@ -161,6 +193,7 @@ class ViewerTest : public ::testing::Test {
   std::unique_ptr<XClient> x_;
   std::unique_ptr<Process> viewer_;
   XWindow window_ = 0;
+  int scale_ = 1;  // what the window is drawn at
 };
 
 }  // namespace sf

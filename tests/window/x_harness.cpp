@@ -94,8 +94,8 @@ Xvfb::Xvfb(const std::vector<std::string>& extra_arguments) {
     dup2(devnull, STDOUT_FILENO);
     dup2(devnull, STDERR_FILENO);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> arguments = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
-                                          "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+    std::vector<std::string> arguments = {"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                          "2048x1536x24", "-nolisten",  "tcp", "-noreset"};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -145,11 +145,23 @@ void Xvfb::Signal(int signal) const {
 
 // ---- Process ----
 
-Process::Process(const std::string& path, const std::vector<std::string>& env) {
+Process::Process(const std::string& path, const std::vector<std::string>& env,
+                 const std::vector<std::string>& args) {
   char stderr_template[] = "/tmp/sf-window-test-stderr-XXXXXX";
   const int err = mkstemp(stderr_template);
   if (err < 0) Fail("mkstemp");
   stderr_path_ = stderr_template;
+  char stdout_template[] = "/tmp/sf-window-test-stdout-XXXXXX";
+  const int out = mkstemp(stdout_template);
+  if (out < 0) Fail("mkstemp");
+  stdout_path_ = stdout_template;
+
+  std::vector<std::string> arguments = {path};
+  arguments.insert(arguments.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : arguments)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   const std::vector<std::string> environment = ChildEnvironment(env);
   std::vector<char*> envp;
@@ -162,14 +174,14 @@ Process::Process(const std::string& path, const std::vector<std::string>& env) {
   if (pid_ < 0) Fail("fork");
   if (pid_ == 0) {
     dup2(err, STDERR_FILENO);
+    dup2(out, STDOUT_FILENO);
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, STDIN_FILENO);
-    dup2(devnull, STDOUT_FILENO);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    execve(path.c_str(), argv, envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(err);
+  close(out);
 }
 
 Process::~Process() {
@@ -178,6 +190,7 @@ Process::~Process() {
     waitpid(pid_, nullptr, 0);
   }
   unlink(stderr_path_.c_str());
+  unlink(stdout_path_.c_str());
 }
 
 void Process::Signal(int signal) const {
@@ -206,6 +219,13 @@ std::optional<ExitStatus> Process::Wait(std::chrono::milliseconds timeout) {
 
 std::string Process::StandardError() const {
   std::ifstream in(stderr_path_);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Process::StandardOutput() const {
+  std::ifstream in(stdout_path_);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -358,6 +378,13 @@ std::vector<std::uint32_t> XClient::Grab(XWindow window, int x, int y, int width
 
 void XClient::Focus(XWindow window) {
   XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+  XSync(display_, False);
+}
+
+void XClient::SetResources(const std::string& resources) {
+  XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
   XSync(display_, False);
 }
 

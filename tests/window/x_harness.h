@@ -51,11 +51,14 @@ struct ExitStatus {
   long max_rss_kb = 0;  // peak resident memory
 };
 
-// A child process with a changed environment and its standard error kept in a file.
+// A child process with a changed environment, and its standard output and error kept
+// in files.
 class Process {
  public:
-  // `env` entries "NAME=value" set a variable, "NAME" alone removes it.
-  Process(const std::string& path, const std::vector<std::string>& env);
+  // `env` entries "NAME=value" set a variable, "NAME" alone removes it; `args` follow
+  // the program's name.
+  Process(const std::string& path, const std::vector<std::string>& env,
+          const std::vector<std::string>& args = {});
   ~Process();  // kills the process if it is still running
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -66,12 +69,14 @@ class Process {
   // Waits up to `timeout` for the process to end; nothing if it is still running.
   std::optional<ExitStatus> Wait(std::chrono::milliseconds timeout);
   std::string StandardError() const;
+  std::string StandardOutput() const;
 
  private:
   pid_t pid_ = -1;
   Clock::time_point started_;
   std::optional<ExitStatus> status_;
   std::string stderr_path_;
+  std::string stdout_path_;
 };
 
 // Which built-in frame a picture is, by exact pixels.
@@ -113,6 +118,9 @@ class XClient {
 
   // The window's pixels in a rectangle of its client area, row-major, 0x00RRGGBB.
   std::vector<std::uint32_t> Grab(XWindow window, int x, int y, int width, int height);
+
+  // Replaces the server's resource database (what xrdb loads), e.g. "Xft.dpi:\t192\n".
+  void SetResources(const std::string& resources);
 
   // Moves a top-level window, as a window manager would place it.
   void Place(XWindow window, int x, int y);

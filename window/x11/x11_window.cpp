@@ -7,8 +7,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xpresent.h>
+#include <X11/extensions/Xrender.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "engine/quit.h"
+#include "window/command_line.h"
 #include "window/ending.h"
 #include "window/frames/builtin_frames.h"
 #include "window/input_router.h"
@@ -39,6 +42,7 @@ namespace sf {
 
 struct Picture {
   Pixmap pixmap = 0;
+  ::Picture scaled = 0;  // above scale 1: the pixmap as a source magnified by the scale
 };
 
 namespace {
@@ -157,10 +161,14 @@ struct X11Window::Impl {
   ~Impl();
 
   void Open();
+  int DesktopScale();
+  void StartScaling();
   void Describe();
   void StartPresenting();
   Picture Upload(const DecodedFrame& frame) const;
   void Paint() const;
+  void Draw(const Picture& picture, Drawable target, ::Picture target_scaled, int x, int y) const;
+  void FillRect(std::uint32_t colour, const Rect& rect) const;
   void Show(const Picture& picture);
   void AwaitRefresh();
   void Handle(XEvent& event);
@@ -183,6 +191,16 @@ struct X11Window::Impl {
   Atom wm_delete_window = 0;
   Atom net_wm_ping = 0;
 
+  // Above scale 1 the server magnifies each frame with RENDER's nearest filter, so
+  // the pair's pixels stay sharp and their disparity exact, and no scaled copy of a
+  // frame is ever kept.
+  int scale = 1;
+  XRenderPictFormat* render_format = nullptr;
+  ::Picture window_scaled = 0;
+  std::array<Pixmap, 2> back{};  // what Present shows at a scale: one shown, one drawn
+  std::array<::Picture, 2> back_scaled{};
+  std::size_t next_back = 0;
+
   std::array<std::unique_ptr<Picture>, kFrameCount> pictures;
   std::future<DecodedFrame> first_frame;  // Image1, decoded while the window goes up
   const Picture* shown = nullptr;
@@ -200,8 +218,15 @@ X11Window::Impl::~Impl() {
   if (first_frame.valid()) first_frame.wait();
   if (display != nullptr) {
     for (const auto& picture : pictures) {
-      if (picture) XFreePixmap(display, picture->pixmap);
+      if (!picture) continue;
+      if (picture->scaled != 0) XRenderFreePicture(display, picture->scaled);
+      XFreePixmap(display, picture->pixmap);
     }
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      if (back_scaled[i] != 0) XRenderFreePicture(display, back_scaled[i]);
+      if (back[i] != 0) XFreePixmap(display, back[i]);
+    }
+    if (window_scaled != 0 && !faults.window_gone) XRenderFreePicture(display, window_scaled);
     if (gc != nullptr) XFreeGC(display, gc);
     if (xwindow != 0 && !faults.window_gone) XDestroyWindow(display, xwindow);
     XCloseDisplay(display);
@@ -226,6 +251,7 @@ void X11Window::Impl::Open() {
     throw WindowError("the X display offers no true-colour visual");
   }
   format = PixelFormat(*visual);
+  scale = options.scale ? *options.scale : DesktopScale();
 
   XSetWindowAttributes attributes{};
   // The server clears exposed parts to this colour before we repaint them, so the
@@ -233,12 +259,15 @@ void X11Window::Impl::Open() {
   attributes.background_pixel = format.ToPixel(kViewportBackground);
   attributes.event_mask = kEventMask;
   // No position hint: the window manager puts it where it puts any new window.
-  xwindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, kClientWidth, kClientHeight,
-                          0, depth, InputOutput, visual, CWBackPixel | CWEventMask, &attributes);
+  xwindow = XCreateWindow(display, RootWindow(display, screen), 0, 0,
+                          static_cast<unsigned>(kClientWidth * scale),
+                          static_cast<unsigned>(kClientHeight * scale), 0, depth, InputOutput,
+                          visual, CWBackPixel | CWEventMask, &attributes);
   faults.our_window = xwindow;
   Describe();
   gc = XCreateGC(display, xwindow, 0, nullptr);
   XSetGraphicsExposures(display, gc, False);
+  if (scale > 1) StartScaling();
   if (options.use_present) StartPresenting();
 
   XMapWindow(display, xwindow);
@@ -248,6 +277,40 @@ void X11Window::Impl::Open() {
   XWindowEvent(display, xwindow, ExposureMask, &exposed);
   Paint();
   XFlush(display);
+}
+
+int X11Window::Impl::DesktopScale() {
+  // The density the desktop set for its fonts, as every toolkit reads it; 96 dpi when
+  // none is set.
+  const char* resources = XResourceManagerString(display);
+  if (resources == nullptr) return 1;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  double dpi = 96;
+  char* type = nullptr;
+  XrmValue value{};
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+    dpi = std::strtod(value.addr, nullptr);
+  }
+  XrmDestroyDatabase(database);
+  return ScaleForDpi(dpi);
+}
+
+void X11Window::Impl::StartScaling() {
+  int event_base = 0, error_base = 0;
+  render_format = XRenderQueryExtension(display, &event_base, &error_base)
+                      ? XRenderFindVisualFormat(display, visual)
+                      : nullptr;
+  if (render_format == nullptr) {
+    throw WindowError("the X display cannot scale pictures (no RENDER extension); try --scale 1");
+  }
+  window_scaled = XRenderCreatePicture(display, xwindow, render_format, 0, nullptr);
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    back[i] =
+        XCreatePixmap(display, xwindow, static_cast<unsigned>(kFrameWidth * scale),
+                      static_cast<unsigned>(kFrameHeight * scale), static_cast<unsigned>(depth));
+    back_scaled[i] = XRenderCreatePicture(display, back[i], render_format, 0, nullptr);
+  }
 }
 
 void X11Window::Impl::Describe() {
@@ -279,8 +342,8 @@ void X11Window::Impl::Describe() {
   XClassHint class_hint{const_cast<char*>("straight-four"), const_cast<char*>("straight-four")};
   XSizeHints size{};
   size.flags = PMinSize | PMaxSize;
-  size.min_width = size.max_width = kClientWidth;
-  size.min_height = size.max_height = kClientHeight;
+  size.min_width = size.max_width = kClientWidth * scale;
+  size.min_height = size.max_height = kClientHeight * scale;
   XWMHints wm{};
   wm.flags = InputHint | StateHint;
   wm.input = True;
@@ -332,23 +395,46 @@ Picture X11Window::Impl::Upload(const DecodedFrame& frame) const {
   XPutImage(display, picture.pixmap, gc, image, 0, 0, 0, 0, kFrameWidth, kFrameHeight);
   image->data = nullptr;  // the buffer is not Xlib's to free
   XDestroyImage(image);
+
+  if (scale > 1) {
+    picture.scaled = XRenderCreatePicture(display, picture.pixmap, render_format, 0, nullptr);
+    // The transform maps each screen pixel back to the frame pixel it lies in; the
+    // nearest filter copies that pixel whole, with no blending between neighbours.
+    XTransform magnify{};
+    magnify.matrix[0][0] = XDoubleToFixed(1.0 / scale);
+    magnify.matrix[1][1] = XDoubleToFixed(1.0 / scale);
+    magnify.matrix[2][2] = XDoubleToFixed(1.0);
+    XRenderSetPictureTransform(display, picture.scaled, &magnify);
+    XRenderSetPictureFilter(display, picture.scaled, FilterNearest, nullptr, 0);
+  }
   return picture;
 }
 
-void X11Window::Impl::Paint() const {
-  for (const BorderLine& line : kBorderLines) {
-    XSetForeground(display, gc, format.ToPixel(line.colour));
-    XFillRectangle(display, xwindow, gc, line.rect.x, line.rect.y,
-                   static_cast<unsigned>(line.rect.width), static_cast<unsigned>(line.rect.height));
-  }
-  const Rect& interior = kVisibleInterior;
-  if (shown != nullptr) {
-    XCopyArea(display, shown->pixmap, xwindow, gc, 0, 0, kFrameWidth, kFrameHeight, interior.x,
-              interior.y);
+void X11Window::Impl::FillRect(std::uint32_t colour, const Rect& rect) const {
+  XSetForeground(display, gc, format.ToPixel(colour));
+  XFillRectangle(display, xwindow, gc, rect.x * scale, rect.y * scale,
+                 static_cast<unsigned>(rect.width * scale),
+                 static_cast<unsigned>(rect.height * scale));
+}
+
+void X11Window::Impl::Draw(const Picture& picture, Drawable target, ::Picture target_scaled, int x,
+                           int y) const {
+  if (scale == 1) {
+    XCopyArea(display, picture.pixmap, target, gc, 0, 0, kFrameWidth, kFrameHeight, x, y);
   } else {
-    XSetForeground(display, gc, format.ToPixel(kViewportBackground));
-    XFillRectangle(display, xwindow, gc, interior.x, interior.y,
-                   static_cast<unsigned>(interior.width), static_cast<unsigned>(interior.height));
+    XRenderComposite(display, PictOpSrc, picture.scaled, None, target_scaled, 0, 0, 0, 0, x, y,
+                     static_cast<unsigned>(kFrameWidth * scale),
+                     static_cast<unsigned>(kFrameHeight * scale));
+  }
+}
+
+void X11Window::Impl::Paint() const {
+  for (const BorderLine& line : kBorderLines)
+    FillRect(line.colour, line.rect);
+  if (shown != nullptr) {
+    Draw(*shown, xwindow, window_scaled, kVisibleInterior.x * scale, kVisibleInterior.y * scale);
+  } else {
+    FillRect(kViewportBackground, kVisibleInterior);
   }
 }
 
@@ -358,8 +444,7 @@ void X11Window::Impl::Show(const Picture& picture) {
   if (present_opcode < 0) {
     if (options.pace_to_refresh) std::this_thread::sleep_until(pacer.NextSlot(Clock::now()));
     if (!same) {
-      XCopyArea(display, picture.pixmap, xwindow, gc, 0, 0, kFrameWidth, kFrameHeight,
-                kVisibleInterior.x, kVisibleInterior.y);
+      Draw(picture, xwindow, window_scaled, kVisibleInterior.x * scale, kVisibleInterior.y * scale);
     }
     XFlush(display);
     return;
@@ -374,8 +459,17 @@ void X11Window::Impl::Show(const Picture& picture) {
     XPresentNotifyMSC(display, xwindow, present_serial, 0, 1, 0);
   } else {
     // Shown whole at the next vertical blank, so no scan-out ever catches it half-drawn.
-    XPresentPixmap(display, xwindow, picture.pixmap, present_serial, None, None, kVisibleInterior.x,
-                   kVisibleInterior.y, None, None, None, PresentOptionNone, 0, 0, 0, nullptr, 0);
+    // At a scale, the magnified frame is drawn into the back buffer the previous frame
+    // is not using.
+    Pixmap source = picture.pixmap;
+    if (scale > 1) {
+      Draw(picture, back[next_back], back_scaled[next_back], 0, 0);
+      source = back[next_back];
+      next_back = (next_back + 1) % back.size();
+    }
+    XPresentPixmap(display, xwindow, source, present_serial, None, None, kVisibleInterior.x * scale,
+                   kVisibleInterior.y * scale, None, None, None, PresentOptionNone, 0, 0, 0,
+                   nullptr, 0);
   }
   awaiting_completion = options.pace_to_refresh;
   XFlush(display);
@@ -442,7 +536,7 @@ ClickCounter::Rules X11Window::Impl::DesktopClickRules() {
     }
     if (const auto distance = XSettingsInteger(bytes, "Net/DoubleClickDistance");
         distance && *distance >= 0) {
-      rules.distance = *distance;
+      rules.distance = (*distance + scale - 1) / scale;  // screen pixels to ours, rounded up
     }
     XFree(data);
   }
@@ -482,7 +576,7 @@ void X11Window::Impl::Handle(XEvent& event) {
     case ButtonPress: {
       const int button = ButtonBit(event.xbutton.button);
       if (button == 0) break;
-      const ClientPoint at{event.xbutton.x, event.xbutton.y};
+      const ClientPoint at = Unscale(event.xbutton.x, event.xbutton.y, scale);
       int count = 1;
       if (button == kLeftButton) {
         if (!clicks) clicks.emplace(DesktopClickRules());
@@ -493,11 +587,11 @@ void X11Window::Impl::Handle(XEvent& event) {
     }
     case ButtonRelease:
       if (const int button = ButtonBit(event.xbutton.button); button != 0) {
-        router.Release(button, {event.xbutton.x, event.xbutton.y});
+        router.Release(button, Unscale(event.xbutton.x, event.xbutton.y, scale));
       }
       break;
     case MotionNotify:
-      router.Move({event.xmotion.x, event.xmotion.y}, ButtonCode(event.xmotion.state),
+      router.Move(Unscale(event.xmotion.x, event.xmotion.y, scale), ButtonCode(event.xmotion.state),
                   ShiftCode(event.xmotion.state));
       break;
     case Expose:
@@ -529,6 +623,10 @@ X11Window::~X11Window() = default;
 
 bool X11Window::presenting() const {
   return impl_->present_opcode >= 0;
+}
+
+int X11Window::scale() const {
+  return impl_->scale;
 }
 
 const Picture& X11Window::HolderPicture(int holder) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "engine/animation_state.h"
 #include "engine/window_port.h"
@@ -20,6 +21,9 @@ class X11Window final : public WindowPort {
     // Present frames with the Present extension where the server has it; off, or
     // without it, frames are copied in and paced by a 60 Hz timer.
     bool use_present = true;
+    // Each frame pixel as scale x scale screen pixels, and everything else in step;
+    // by default from the screen's density (Xft.dpi), as desktop toolkits do.
+    std::optional<int> scale;
   };
 
   // Opens the window on the X display and shows it, with the border drawn and the
@@ -38,6 +42,8 @@ class X11Window final : public WindowPort {
 
   // Whether frames go up through the Present extension.
   bool presenting() const;
+  // The scale the window is drawn at.
+  int scale() const;
 
  private:
   struct Impl;
