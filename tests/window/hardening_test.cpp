@@ -186,25 +186,14 @@ TEST_F(ViewerStartUpTest, ACommandIsOverwrittenAndAClickKeepsHandCrankMode) {
   });
   Adopt(window_);
 
-  WaitForLoop();
-  const std::vector<int> run = Watch(5);
-  ASSERT_EQ(run.size(), 5u) << "the start-up run did not start";
-  for (std::size_t i = 1; i < run.size(); ++i) {
-    EXPECT_EQ(StepBetween(run[i - 1], run[i]), 1) << "change " << i;
-  }
+  ExpectRun(+1, 5);  // the start-up run: the "-" was overwritten
 
   x_->MovePointer(window_, 100, 140);  // hand-crank mode: the move stops the run
   const int stopped = WaitStill();
   ASSERT_GE(stopped, 0);
 
   x_->Click();  // leaving the mode puts back the "-" saved during loading
-  // At the pace the hand-crank left, a pass is one display refresh, so a slow sample
-  // may miss a frame; the run must still go backward.
-  const std::vector<int> back = Watch(5);
-  ASSERT_EQ(back.size(), 5u) << "the saved command did not act";
-  for (std::size_t i = 1; i < back.size(); ++i) {
-    EXPECT_LT(StepBetween(back[i - 1], back[i]), 0) << "change " << i;
-  }
+  ExpectRun(-1, 8);
 }
 
 }  // namespace

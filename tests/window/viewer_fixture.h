@@ -133,6 +133,34 @@ class ViewerTest : public ::testing::Test {
     return seen;
   }
 
+  // Follows a run for at least `passes` passes, from the first change of picture on,
+  // and checks that each pass moved it one frame in `direction`: between two samples
+  // the frame moves by exactly the number of passes the server completed in between,
+  // however far behind the test falls on a busy machine.
+  void ExpectRun(int direction, int passes) {
+    const auto deadline = Clock::now() + 30s;
+    const int before = Shown();
+    int last = before;
+    while (last == before || last < 0) {
+      ASSERT_LT(Clock::now(), deadline) << "the picture never moved from frame " << before;
+      last = Shown();
+    }
+    x_->TakePasses();
+    int followed = 0;
+    while (followed < passes) {
+      ASSERT_LT(Clock::now(), deadline) << "the run stopped after " << followed << " passes";
+      const int now = Shown();
+      const int between = x_->TakePasses();
+      if (between == 0) continue;
+      ASSERT_GE(now, 0) << "not a built-in frame";
+      const int moved = ((now - last) * direction % kFrames + kFrames) % kFrames;
+      EXPECT_EQ(moved, between % kFrames)
+          << "from " << last << " to " << now << " in " << between << " passes";
+      followed += between;
+      last = now;
+    }
+  }
+
   // The frame once the engine stands still: the same frame after kStillPasses passes
   // in a row. A running engine moves on every pass, however slow the machine is, so
   // this tells a stopped engine from a slow one by what it shows, not by a quiet time.

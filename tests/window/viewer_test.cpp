@@ -82,16 +82,11 @@ TEST_F(ViewerTest, DrawsASunkenBorderAroundTheInterior) {
 }
 
 TEST_F(ViewerTest, IdleEngineAdvancesOneFramePerPass) {
-  const std::vector<int> seen = Watch(24);
-  std::vector<int> frames;
-  for (int frame : seen) {
-    if (frame != kBackground) frames.push_back(frame);
-  }
-  ASSERT_GE(frames.size(), 20u);
+  std::vector<int> frames = Watch(2);
+  std::erase(frames, kBackground);
+  ASSERT_FALSE(frames.empty());
   EXPECT_LE(frames.front(), 1) << "the first picture is Image1, or the loop's first frame";
-  for (std::size_t i = 1; i < frames.size(); ++i) {
-    EXPECT_EQ(frames[i], (frames[i - 1] + 1) % kFrames) << "change " << i;
-  }
+  ExpectRun(+1, 2 * kFrames);
 }
 
 TEST_F(ViewerTest, KeysStopStepAndRunTheEngine) {
@@ -111,14 +106,11 @@ TEST_F(ViewerTest, KeysStopStepAndRunTheEngine) {
   EXPECT_EQ(WaitStill(), (stopped + 1) % kFrames);
 
   for (const auto& [keysym, direction] : {std::pair{XK_plus, +1}, std::pair{XK_minus, -1}}) {
+    SCOPED_TRACE(direction > 0 ? "\"+\"" : "\"-\"");
     Type(keysym);
-    const std::vector<int> run = Watch(6);
-    ASSERT_EQ(run.size(), 6u) << "no run after keysym " << keysym;
-    // The first change may be the two-frame start of the run; after it, one a pass.
-    for (std::size_t i = 2; i < run.size(); ++i) {
-      EXPECT_EQ(StepBetween(run[i - 1], run[i]), direction)
-          << "keysym " << keysym << ", change " << i;
-    }
+    ExpectRun(direction, 8);  // after its two-frame start, one frame a pass
+    Type(XK_asterisk);
+    WaitStill();
   }
 }
 
@@ -152,13 +144,7 @@ TEST_F(ViewerTest, HandCrankTurnsWithThePointerAndTheSecondClickResumesTheRun) {
   EXPECT_EQ(WaitStill(), cranked);
 
   x_->Click();  // back to speed mode, with the start-up run restored
-  const std::vector<int> run = Watch(6);
-  ASSERT_EQ(run.size(), 6u) << "the run did not resume";
-  for (std::size_t i = 1; i < run.size(); ++i) {
-    // At the hand-crank pace a pass is one display refresh, so a slow sample may
-    // miss one; the run must still go forward.
-    EXPECT_GT(StepBetween(run[i - 1], run[i]), 0) << "change " << i;
-  }
+  ExpectRun(+1, 8);
 }
 
 TEST_F(ViewerTest, DragKeepsReportingThePointerOutsideTheWindow) {

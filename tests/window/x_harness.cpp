@@ -351,6 +351,7 @@ XClient::SizeHints XClient::NormalHints(XWindow window) {
 
 std::vector<std::uint32_t> XClient::Grab(XWindow window, int x, int y, int width, int height) {
   std::vector<std::uint32_t> pixels;
+  last_grab_request_ = NextRequest(display_);
   XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return pixels;
@@ -516,6 +517,28 @@ std::optional<XClient::Pass> XClient::NextPass(std::chrono::milliseconds timeout
     if (pass) return pass;
   }
   return std::nullopt;
+}
+
+int XClient::TakePasses() {
+  // An event's serial is the last request the server had processed when it sent it, so
+  // a completion numbered before the grab's request came before the grab; the rest
+  // count toward the next one.
+  int passes = passes_after_grab_;
+  passes_after_grab_ = 0;
+  while (XEventsQueued(display_, QueuedAlready) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type != GenericEvent || event.xcookie.extension != present_opcode_ ||
+        !XGetEventData(display_, &event.xcookie)) {
+      continue;
+    }
+    const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
+    if (complete->evtype == PresentCompleteNotify && complete->window == watched_) {
+      ++(event.xcookie.serial < last_grab_request_ ? passes : passes_after_grab_);
+    }
+    XFreeEventData(display_, &event.xcookie);
+  }
+  return passes;
 }
 
 void XClient::InterceptMaps() {

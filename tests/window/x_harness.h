@@ -151,6 +151,9 @@ class XClient {
   // The next pass to complete after the call; nothing at the timeout. Drops every
   // other event queued for this client.
   std::optional<Pass> NextPass(std::chrono::milliseconds timeout);
+  // The passes completed before the last Grab's request reached the server, that is
+  // every pass whose picture the grab could show, counted once.
+  int TakePasses();
 
   // Acting as the window manager: new top-level windows are not mapped by themselves,
   // but wait for MapWindow() here. GrabServer() holds every other client still.
@@ -166,6 +169,8 @@ class XClient {
   _XDisplay* display_ = nullptr;
   int present_opcode_ = -1;
   XWindow watched_ = 0;
+  unsigned long last_grab_request_ = 0;
+  int passes_after_grab_ = 0;
 };
 
 }  // namespace sf::xharness
