@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +74,21 @@ double ScheduledSeconds(pid_t pid) {
     if (in >> nanoseconds) seconds += nanoseconds * 1e-9;
   }
   return seconds;
+}
+
+// Tasks running or ready to run on the whole machine right now, ours included: how
+// much the viewer had to compete for the two cores.
+int RunnableTasks() {
+  std::ifstream in("/proc/stat");
+  std::string word;
+  while (in >> word) {
+    if (word == "procs_running") {
+      int count = 0;
+      in >> count;
+      return count;
+    }
+  }
+  return 0;
 }
 
 // Present completions on another client's window, from our own connection.
@@ -165,6 +181,7 @@ struct Phase {
   double passes_per_second = 0;
   int new_frames = 0;
   double refresh_hz = 0;
+  double runnable = 0;  // tasks runnable on the machine, on average
 };
 
 // Ten seconds of a program's life in its current state.
@@ -173,18 +190,25 @@ Phase Measure(pid_t pid, CompletionWatch& watch) {
   const double cpu_start = CpuSeconds(pid);
   const double scheduled_start = ScheduledSeconds(pid);
   const auto start = Clock::now();
+  int samples = 0, runnable = 0;
   while (Clock::now() - start < kPhase) {
     std::this_thread::sleep_for(100ms);
     watch.Drain();
+    runnable += RunnableTasks() - 1;  // not counting this program, reading /proc/stat
+    ++samples;
   }
   const double cpu = CpuSeconds(pid) - cpu_start;
   const double scheduled = ScheduledSeconds(pid) - scheduled_start;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   watch.Drain();
   const auto& tally = watch.tally();
-  return {cpu / seconds * 100,     scheduled / seconds * 100,
-          tally.FramesPerSecond(), (tally.new_frames + tally.same_frames) / seconds,
-          tally.new_frames,        tally.RefreshHz()};
+  return {cpu / seconds * 100,
+          scheduled / seconds * 100,
+          tally.FramesPerSecond(),
+          (tally.new_frames + tally.same_frames) / seconds,
+          tally.new_frames,
+          tally.RefreshHz(),
+          static_cast<double>(runnable) / std::max(samples, 1)};
 }
 
 // Processes that keep both cores busy, as other work on the machine would, until
@@ -293,7 +317,8 @@ int main() {
     std::printf(
         "\nSummary: CPU in %% of one core over %lld s in each state, from /proc/<pid>/stat\n"
         "(utime + stime; the scheduler's exact figure in brackets); frames counted from the\n"
-        "Present completions on the window. Display refresh: %.2f Hz.\n\n",
+        "Present completions on the window. Display refresh: %.2f Hz. Tasks runnable: on the\n"
+        "whole machine, on average, besides this program (2 cores).\n\n",
         static_cast<long long>(kPhase.count()), reference.refresh_hz);
     const auto cpu = [](const Phase& phase) {
       char text[64];
@@ -315,9 +340,11 @@ int main() {
                   rest.passes_per_second, rest.new_frames);
     row("at rest after \"*\"", text, "<= 1%", rest.cpu_percent <= 1.0 && rest.new_frames == 0);
     row("start-up run", cpu(start_up), "<= 2%", start_up.cpu_percent <= 2.0);
-    std::snprintf(text, sizeof text, "%.3f frames/s", start_up.fps);
+    std::snprintf(text, sizeof text, "%.3f frames/s, %.1f tasks runnable", start_up.fps,
+                  start_up.runnable);
     row("start-up pace, alone", text, "8 +- 5%", NearStartUpPace(start_up.fps));
-    std::snprintf(text, sizeof text, "%.3f frames/s, %s", loaded.fps, cpu(loaded).c_str());
+    std::snprintf(text, sizeof text, "%.3f frames/s, %.1f tasks runnable", loaded.fps,
+                  loaded.runnable);
     row("start-up pace, 2 busy procs", text, "8 +- 5%", NearStartUpPace(loaded.fps));
     std::snprintf(text, sizeof text, "%s at %.2f frames/s", cpu(fastest).c_str(), fastest.fps);
     row("fastest pace: viewer", text);
