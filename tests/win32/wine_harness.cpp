@@ -105,14 +105,22 @@ void StopWine() {
   waitpid(pid, nullptr, 0);
 }
 
+void KeepWineUp() {
+  std::vector<std::string> argv = WineRun();
+  argv.push_back("--persist");
+  const pid_t pid = Spawn(argv, {}, "/dev/null");
+  waitpid(pid, nullptr, 0);  // the server forks into the background
+}
+
 WineProgram::WineProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& display) {
+                         const std::string& display, Session session)
+    : session_(session) {
   char path[] = "/tmp/sf-wine-output-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) Fail("mkstemp");
   close(fd);
   output_path_ = path;
-  StopWine();  // a fresh session on this display
+  if (session_ == Session::kOwn) StopWine();  // a fresh session on this display
   std::vector<std::string> argv = WineRun();
   argv.push_back(program);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -125,7 +133,7 @@ WineProgram::~WineProgram() {
     kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  StopWine();  // its Wine session would outlive the Xvfb it was shown on
+  if (session_ == Session::kOwn) StopWine();  // it would outlive the Xvfb it showed on
   unlink(output_path_.c_str());
 }
 
@@ -144,6 +152,14 @@ std::optional<Exit> WineProgram::Wait(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(5ms);
   }
   return exit_;
+}
+
+Exit WineProgram::Kill() {
+  if (!exit_) {
+    kill(-pid_, SIGKILL);
+    Wait(std::chrono::hours(1));
+  }
+  return *exit_;
 }
 
 std::string WineProgram::Output() const {

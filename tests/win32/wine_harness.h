@@ -47,17 +47,22 @@ struct Exit {
 // session of its own: only one may run at a time (the tests hold a ctest lock).
 class WineProgram {
  public:
+  enum class Session { kOwn, kShared };
+  // kOwn: a session of its own, started and ended around it. kShared: joins the one
+  // already running (see KeepWineUp), so that Wine's own start-up is not timed.
   WineProgram(const std::string& program, const std::vector<std::string>& arguments,
-              const std::string& display);
+              const std::string& display, Session session = Session::kOwn);
   ~WineProgram();  // kills it if it still runs
   WineProgram(const WineProgram&) = delete;
   WineProgram& operator=(const WineProgram&) = delete;
 
   Clock::time_point started() const { return started_; }
   std::optional<Exit> Wait(std::chrono::milliseconds timeout);
+  Exit Kill();  // ends it at once; its peak memory is still measured
   std::string Output() const;
 
  private:
+  Session session_;
   pid_t pid_ = -1;
   Clock::time_point started_;
   std::optional<Exit> exit_;
@@ -67,6 +72,10 @@ class WineProgram {
 // Ends every Wine process of the prefix, making the prefix first if it is not there
 // yet (about 8 s), so that timings after it include neither.
 void StopWine();
+
+// Starts a Wine session that stays up (and keeps the display of the first program
+// shown in it) until StopWine().
+void KeepWineUp();
 
 // How far two pictures of the same size are apart, channel by channel.
 struct Difference {
