@@ -20,6 +20,22 @@ std::string Quoted(std::string_view text) {
 }
 
 const std::string kBadScale = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale);
+const std::string kBadStereo = "--stereo takes cross, parallel, anaglyph, left or right";
+
+// The value of option `name`, given as "--name value" or "--name=value"; nothing if
+// `args[i]` is not that option. `i` moves past a separate value.
+std::optional<std::optional<std::string_view>> OptionValue(std::span<const std::string_view> args,
+                                                           std::size_t& i, std::string_view name) {
+  const std::string_view arg = args[i];
+  if (arg == name) {
+    if (i + 1 == args.size()) return std::optional<std::string_view>{};
+    return std::optional<std::string_view>{args[++i]};
+  }
+  if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+    return std::optional<std::string_view>{arg.substr(name.size() + 1)};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -31,17 +47,15 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
       line.help = true;
     } else if (arg == "--version") {
       line.version = true;
-    } else if (arg == "--scale" || arg.starts_with("--scale=")) {
-      std::string_view value;
-      if (arg == "--scale") {
-        if (i + 1 == args.size()) return kBadScale + "; none given";
-        value = args[++i];
-      } else {
-        value = arg.substr(std::string_view("--scale=").size());
-      }
-      const auto scale = ParseScale(value);
-      if (!scale) return kBadScale + ", not " + Quoted(value);
-      line.scale = scale;
+    } else if (const auto scale = OptionValue(args, i, "--scale")) {
+      if (!*scale) return kBadScale + "; none given";
+      line.scale = ParseScale(**scale);
+      if (!line.scale) return kBadScale + ", not " + Quoted(**scale);
+    } else if (const auto stereo = OptionValue(args, i, "--stereo")) {
+      if (!*stereo) return kBadStereo + "; none given";
+      const auto mode = StereoModeNamed(**stereo);
+      if (!mode) return kBadStereo + ", not " + Quoted(**stereo);
+      line.stereo = *mode;
     } else if (arg.starts_with("-")) {
       return "unknown option " + Quoted(arg);
     } else {
@@ -52,7 +66,7 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
 }
 
 std::string UsageText() {
-  return "Usage: straight-four [--scale N] [--help] [--version]\n"
+  return "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"
          "\n"
          "A stereoscopic viewer of a straight-four engine's moving parts, turning as an\n"
          "endless animation of eighteen frames. Each frame is a pair for cross-eyed viewing.\n"
@@ -60,6 +74,12 @@ std::string UsageText() {
          "Options:\n"
          "  --scale N   show each frame pixel as N x N screen pixels (1 to 8); by default\n"
          "              from the screen's density: 1 below 144 dpi, 2 below 240, else 3\n"
+         "  --stereo MODE  how each stereo pair is shown:\n"
+         "              cross     side by side for cross-eyed viewing (the default)\n"
+         "              parallel  side by side for wall-eyed (parallel) viewing\n"
+         "              anaglyph  one picture for red-cyan glasses, red over the left eye\n"
+         "              left      the left eye's view alone\n"
+         "              right     the right eye's view alone\n"
          "  --help      show this text\n"
          "  --version   show the version\n"
          "\n"

@@ -1,5 +1,5 @@
 // The program's few options, the same on every system:
-//   straight-four [--scale N] [--help] [--version]
+//   straight-four [--scale N] [--stereo MODE] [--help] [--version]
 #pragma once
 
 #include <optional>
@@ -8,13 +8,16 @@
 #include <string_view>
 #include <variant>
 
+#include "window/stereo.h"
+
 namespace sf {
 
 inline constexpr int kExitUsage = 2;  // a bad option: nothing was opened
 inline constexpr int kMaxScale = 8;
 
 struct CommandLine {
-  std::optional<int> scale;  // --scale N: each frame pixel as N x N screen pixels
+  std::optional<int> scale;                // --scale N: each frame pixel as N x N screen pixels
+  StereoMode stereo = StereoMode::kCross;  // --stereo MODE
   bool help = false;
   bool version = false;
 };

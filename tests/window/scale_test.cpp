@@ -81,9 +81,11 @@ TEST_P(ScaledViewerTest, TheHandCrankTurnsAsAtScaleOne) {
 
 TEST_P(ScaledViewerTest, SpeedModeRunsFasterOverThePicture) {
   WaitForLoop();
-  const int at_start_up_pace = AdvanceDuring(1500ms);
+  // Passes, not time: the run moves one frame a pass, and how many passes a second
+  // the pace allows is what the pointer changes.
+  const int at_start_up_pace = x_->CountPasses(1500ms);
   MoveTo(kInteriorLeft + 20, kInteriorTop + 20);
-  const int with_pointer = AdvanceDuring(1500ms);
+  const int with_pointer = x_->CountPasses(1500ms);
   EXPECT_GT(at_start_up_pace, 0);
   EXPECT_GT(with_pointer, 2 * at_start_up_pace);
 }
@@ -118,7 +120,7 @@ TEST(ViewerCommandLine, BadOptionsExitWithCodeTwoBeforeAnyWindow) {
     EXPECT_EQ(status->code, 2);
     const std::string message = viewer.StandardError();
     EXPECT_EQ(message.substr(0, message.find('\n')), c.first_line);
-    EXPECT_NE(message.find("Usage: straight-four [--scale N] [--help] [--version]"),
+    EXPECT_NE(message.find("Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]"),
               std::string::npos);
     EXPECT_EQ(viewer.StandardOutput(), "");
   }
@@ -130,7 +132,7 @@ TEST(ViewerCommandLine, HelpAndVersionPrintAndExit) {
     std::string starts;
   };
   const Case cases[] = {
-      {{"--help"}, "Usage: straight-four [--scale N] [--help] [--version]\n"},
+      {{"--help"}, "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"},
       {{"--version"}, "straight-four "},
       {{"--scale", "2", "--help"}, "Usage: "},
   };

@@ -77,7 +77,7 @@ class ViewerTest : public ::testing::Test {
   int Shown() {
     const auto pixels = Unscaled(x_->Grab(window_, kInteriorLeft * scale_, kInteriorTop * scale_,
                                           kFrameWidth * scale_, kFrameHeight * scale_));
-    const int frame = Catalog().Identify(pixels);
+    const int frame = catalog_->Identify(pixels);
     if (frame != FrameCatalog::kUnknown) return frame;
     const bool plain = !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](auto p) {
       return p == kViewportBackground;
@@ -192,20 +192,6 @@ class ViewerTest : public ::testing::Test {
     return frame;
   }
 
-  // Frames moved in `duration`, following the picture as it changes. Sampling is far
-  // faster than 18 passes, so no full turn slips by unseen.
-  int AdvanceDuring(std::chrono::milliseconds duration) {
-    int moved = 0;
-    int last = Shown();
-    const auto end = Clock::now() + duration;
-    while (Clock::now() < end) {
-      const int now = Shown();
-      if (now >= 0 && last >= 0) moved += StepBetween(last, now);
-      last = now;
-    }
-    return moved;
-  }
-
   ExitStatus WaitForExit() {
     const auto status = viewer_->Wait(20s);
     if (!status) {
@@ -221,7 +207,8 @@ class ViewerTest : public ::testing::Test {
   std::unique_ptr<XClient> x_;
   std::unique_ptr<Process> viewer_;
   XWindow window_ = 0;
-  int scale_ = 1;  // what the window is drawn at
+  int scale_ = 1;                             // what the window is drawn at
+  const FrameCatalog* catalog_ = &Catalog();  // the frames as the viewer shows them
 };
 
 }  // namespace sf

@@ -169,9 +169,11 @@ TEST_F(ViewerTest, DragKeepsReportingThePointerOutsideTheWindow) {
 
 TEST_F(ViewerTest, PointerOverThePictureRunsFasterThanTheStartUpPace) {
   WaitForLoop();
-  const int at_start_up_pace = AdvanceDuring(1500ms);
+  // Passes, not time: the run moves one frame a pass, and how many passes a second
+  // the pace allows is what the pointer changes.
+  const int at_start_up_pace = x_->CountPasses(1500ms);
   x_->MovePointer(window_, kInteriorLeft + 20, kInteriorTop + 20);
-  const int with_pointer = AdvanceDuring(1500ms);
+  const int with_pointer = x_->CountPasses(1500ms);
   EXPECT_GT(at_start_up_pace, 0);
   EXPECT_GT(with_pointer, 2 * at_start_up_pace);
 }

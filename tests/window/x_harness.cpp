@@ -519,6 +519,28 @@ std::optional<XClient::Pass> XClient::NextPass(std::chrono::milliseconds timeout
   return std::nullopt;
 }
 
+int XClient::CountPasses(std::chrono::milliseconds duration) {
+  XSync(display_, False);
+  while (XPending(display_) > 0) {
+    XEvent stale;
+    XNextEvent(display_, &stale);
+  }
+  int passes = 0;
+  const auto deadline = Clock::now() + duration;
+  while (WaitForEvent(deadline)) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type != GenericEvent || event.xcookie.extension != present_opcode_ ||
+        !XGetEventData(display_, &event.xcookie)) {
+      continue;
+    }
+    const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
+    if (complete->evtype == PresentCompleteNotify && complete->window == watched_) ++passes;
+    XFreeEventData(display_, &event.xcookie);
+  }
+  return passes;
+}
+
 int XClient::TakePasses() {
   // An event's serial is the last request the server had processed when it sent it, so
   // a completion numbered before the grab's request came before the grab; the rest

@@ -151,6 +151,8 @@ class XClient {
   // The next pass to complete after the call; nothing at the timeout. Drops every
   // other event queued for this client.
   std::optional<Pass> NextPass(std::chrono::milliseconds timeout);
+  // The passes that complete within `duration` from now.
+  int CountPasses(std::chrono::milliseconds duration);
   // The passes completed before the last Grab's request reached the server, that is
   // every pass whose picture the grab could show, counted once.
   int TakePasses();

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
 
   sf::AnimationState state;  // outlives the window, whose handlers write it
   const sf::Ending ending = sf::RunToEnd([&] {
-    sf::X11Window window(state, {.scale = options.scale});
+    sf::X11Window window(state, {.scale = options.scale, .stereo = options.stereo});
     sf::Form_Activate(state, window);
   });
   if (!ending.message.empty()) std::fprintf(stderr, "%s\n", ending.message.c_str());

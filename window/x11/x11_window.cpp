@@ -637,9 +637,10 @@ const Picture& X11Window::HolderPicture(int holder) {
   if (!slot) {
     // Decoded on first use, so the first frame shows before the others are decoded,
     // and the decoded pixels are dropped as soon as the server has them.
-    DecodedFrame frame = holder == 1 && impl_->first_frame.valid() ? impl_->first_frame.get()
-                                                                   : DecodeBuiltinFrame(holder);
-    slot = std::make_unique<Picture>(impl_->Upload(frame));
+    const DecodedFrame frame = holder == 1 && impl_->first_frame.valid()
+                                   ? impl_->first_frame.get()
+                                   : DecodeBuiltinFrame(holder);
+    slot = std::make_unique<Picture>(impl_->Upload(ShowInMode(frame, impl_->options.stereo)));
   }
   return *slot;
 }

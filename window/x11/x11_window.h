@@ -9,6 +9,7 @@
 
 #include "engine/animation_state.h"
 #include "engine/window_port.h"
+#include "window/stereo.h"
 
 namespace sf {
 
@@ -24,6 +25,8 @@ class X11Window final : public WindowPort {
     // Each frame pixel as scale x scale screen pixels, and everything else in step;
     // by default from the screen's density (Xft.dpi), as desktop toolkits do.
     std::optional<int> scale;
+    // How each stereo pair is shown; each frame is turned into it once, when loaded.
+    StereoMode stereo = StereoMode::kCross;
   };
 
   // Opens the window on the X display and shows it, with the border drawn and the

@@ -1,0 +1,83 @@
+// The stereo modes in the real window: each shows exactly its transform of the built-in
+// frames, and the keys and the hand-crank step the same frames in every mode.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/window/viewer_fixture.h"
+#include "window/stereo.h"
+
+namespace sf {
+namespace {
+
+const FrameCatalog& CatalogIn(StereoMode mode) {
+  static std::map<StereoMode, FrameCatalog> catalogs;
+  auto it = catalogs.find(mode);
+  if (it == catalogs.end()) {
+    std::vector<DecodedFrame> frames;
+    for (const DecodedFrame& frame : DecodeBuiltinFrames())
+      frames.push_back(ShowInMode(frame, mode));
+    it = catalogs.emplace(mode, FrameCatalog(std::move(frames))).first;
+  }
+  return it->second;
+}
+
+class StereoViewerTest : public ViewerTest, public ::testing::WithParamInterface<StereoMode> {
+ protected:
+  void SetUp() override {
+    catalog_ = &CatalogIn(GetParam());
+    StartServer();
+    StartViewer({"--stereo", std::string(StereoModeName(GetParam()))});
+    const auto window = x_->FindWindow(kWindowTitle, 30s);
+    ASSERT_TRUE(window) << viewer_->StandardError();
+    Adopt(*window);
+  }
+};
+
+TEST_P(StereoViewerTest, ShowsTheModesFramesAndStepsAsEver) {
+  // Shown() knows only this mode's frames: anything else on screen is kUnknown.
+  ExpectRun(+1, 4);
+
+  Type(XK_asterisk);
+  const int stopped = WaitStill();
+  ASSERT_GE(stopped, 0);
+  Type(XK_asterisk);
+  EXPECT_EQ(WaitStill(), (stopped + 1) % kFrames);
+  Type(XK_slash);
+  EXPECT_EQ(WaitStill(), stopped);
+
+  x_->MovePointer(window_, 100, 100);
+  x_->Click();                         // hand-crank mode
+  x_->MovePointer(window_, 100, 140);  // down: one ahead
+  EXPECT_EQ(WaitStill(), (stopped + 1) % kFrames);
+  x_->MovePointer(window_, 100, 120);  // up: one back
+  EXPECT_EQ(WaitStill(), stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StereoViewerTest,
+                         ::testing::Values(StereoMode::kCross, StereoMode::kParallel,
+                                           StereoMode::kAnaglyph, StereoMode::kLeft,
+                                           StereoMode::kRight),
+                         [](const ::testing::TestParamInfo<StereoMode>& info) {
+                           return std::string(StereoModeName(info.param));
+                         });
+
+TEST(ViewerCommandLine, ABadStereoModeExitsWithCodeTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--stereo"}, {"--stereo", "wiggle"}, {"--stereo=Cross"}}) {
+    Process viewer(SF_VIEWER_PATH, {"DISPLAY"}, args);
+    const auto status = viewer.Wait(20s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 2) << args.back();
+    EXPECT_EQ(viewer.StandardError().rfind(
+                  "straight-four: --stereo takes cross, parallel, anaglyph, left or right", 0),
+              0u)
+        << viewer.StandardError();
+  }
+}
+
+}  // namespace
+}  // namespace sf
