@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/win32/wine_harness.h"
@@ -26,10 +27,13 @@ using sf::wine::Clock;
 constexpr double kDecoderTolerance = 1.0;  // as in the Wine tests
 
 struct Program {
+  Program(const char* name, std::string exe, std::string title)
+      : name(name), exe(std::move(exe)), title(std::move(title)) {}
   const char* name;
   std::string exe;
   std::string title;
   std::vector<double> first_frame_ms;
+  std::vector<double> window_to_frame_ms;  // from its window showing to the frame in it
   std::vector<double> peak_mb;
 };
 
@@ -70,9 +74,9 @@ long FileSize(const std::string& path) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   const std::string build = SF_WINDOWS_BUILD_DIR;
-  Program viewer{"straight-four.exe", build + "/straight-four.exe", sf::kWindowTitle, {}, {}};
-  Program reference{
-      "win32_reference.exe", build + "/bench/win32/win32_reference.exe", "win32 reference", {}, {}};
+  Program viewer("straight-four.exe", build + "/straight-four.exe", sf::kWindowTitle);
+  Program reference("win32_reference.exe", build + "/bench/win32/win32_reference.exe",
+                    "win32 reference");
   const std::vector<sf::DecodedFrame> frames = sf::DecodeBuiltinFrames();
 
   sf::wine::StopWine();
@@ -90,26 +94,34 @@ int main(int argc, char** argv) {
     Run(round % 2 ? reference : viewer, xvfb, x, frames);
   }
   sf::wine::StopWine();
+  for (const Program* p : {&viewer, &reference}) {
+    if (p->first_frame_ms.size() != static_cast<std::size_t>(rounds)) {
+      std::fprintf(stderr, "wine_bench: %s did not show its first frame every time\n", p->name);
+      return 1;
+    }
+  }
 
-  std::printf("%-22s %-28s %s\n", "program", "exec to first frame (ms)", "peak memory (MB)");
+  std::printf("%-20s %-32s %-24s %s\n", "program", "exec to first frame (ms)",
+              "window to frame (ms)", "peak memory (MB)");
   for (Program* p : {&viewer, &reference}) {
     const auto [low, high] =
         std::minmax_element(p->first_frame_ms.begin(), p->first_frame_ms.end());
-    std::printf("%-22s median %6.1f (%5.1f to %5.1f)  %.1f\n", p->name, Median(p->first_frame_ms),
-                p->first_frame_ms.empty() ? 0.0 : *low, p->first_frame_ms.empty() ? 0.0 : *high,
+    std::printf("%-20s median %6.1f (%6.1f to %6.1f)  median %5.1f (min %5.1f)  %.1f\n", p->name,
+                Median(p->first_frame_ms), *low, *high, Median(p->window_to_frame_ms),
+                *std::min_element(p->window_to_frame_ms.begin(), p->window_to_frame_ms.end()),
                 Median(p->peak_mb));
   }
-  std::printf("first frame: %.2f times the reference's; memory: %.2f times\n",
-              Median(viewer.first_frame_ms) / Median(reference.first_frame_ms),
-              Median(viewer.peak_mb) / Median(reference.peak_mb));
+  std::printf(
+      "first frame: %.2f times the reference's (fastest runs: %.2f); memory: %.2f times\n",
+      Median(viewer.first_frame_ms) / Median(reference.first_frame_ms),
+      *std::min_element(viewer.first_frame_ms.begin(), viewer.first_frame_ms.end()) /
+          *std::min_element(reference.first_frame_ms.begin(), reference.first_frame_ms.end()),
+      Median(viewer.peak_mb) / Median(reference.peak_mb));
   const std::string root = build + "/..";
   for (const std::string arch : {"i686", "x86_64"}) {
     std::printf("%s/straight-four.exe: %ld bytes\n", arch.c_str(),
                 FileSize(root + "/" + arch + "/straight-four.exe"));
   }
   std::printf("x86_64 win32_reference.exe: %ld bytes\n", FileSize(reference.exe));
-  return viewer.first_frame_ms.size() == static_cast<std::size_t>(rounds) &&
-                 reference.first_frame_ms.size() == static_cast<std::size_t>(rounds)
-             ? 0
-             : 1;
+  return 0;
 }

@@ -198,6 +198,9 @@ Match NearestFrame(const std::vector<DecodedFrame>& frames,
 XClient::XClient(const std::string& display_name) {
   display_ = XOpenDisplay(display_name.c_str());
   if (!display_) throw std::runtime_error("cannot open display " + display_name);
+  // Wine's windows come and go while we walk the tree or grab them; a request on one
+  // that has just gone is no failure of ours, and Xlib's default handler would exit.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 XClient::~XClient() {
@@ -246,16 +249,6 @@ std::optional<XWindow> XClient::FindWindow(const std::string& title,
   }
 }
 
-bool XClient::Exists(XWindow window) {
-  XWindowAttributes attributes;
-  XSync(display_, False);
-  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  const bool exists = XGetWindowAttributes(display_, window, &attributes) != 0;
-  XSync(display_, False);
-  XSetErrorHandler(old);
-  return exists;
-}
-
 std::pair<int, int> XClient::Size(XWindow window) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(display_, window, &attributes);
@@ -263,12 +256,8 @@ std::pair<int, int> XClient::Size(XWindow window) {
 }
 
 std::vector<std::uint32_t> XClient::Grab(XWindow window, int x, int y, int width, int height) {
-  XSync(display_, False);
-  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  XSync(display_, False);
-  XSetErrorHandler(old);
   std::vector<std::uint32_t> pixels;
   if (!image) return pixels;
   pixels.reserve(static_cast<std::size_t>(width) * height);

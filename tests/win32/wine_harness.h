@@ -103,7 +103,6 @@ class XClient {
   std::optional<XWindow> FindWindow(const std::string& title, std::chrono::milliseconds timeout);
   std::string Title(XWindow window);
   std::pair<int, int> Size(XWindow window);
-  bool Exists(XWindow window);
   // Client-area pixels, row-major, 0x00RRGGBB; empty if the window is gone.
   std::vector<std::uint32_t> Grab(XWindow window, int x, int y, int width, int height);
 
