@@ -26,8 +26,8 @@ Object Solid(Shape base, Transform place, std::vector<Shape> carve = {}) {
   return o;
 }
 
-void AddCylinder(std::vector<Object>& out, const EngineDimensions& d, int cylinder, int frame,
-                 Vec3 toward_viewer) {
+// The piston, its rings and its yoke.
+void AddPiston(std::vector<Object>& out, const EngineDimensions& d, int cylinder, int frame) {
   const double x = d.cylinder_x(cylinder);
   const double slot_y = PistonTravel(d, frame, cylinder);
   const Transform at_slot = Transform::Translation({x, slot_y, 0});
@@ -54,8 +54,13 @@ void AddCylinder(std::vector<Object>& out, const EngineDimensions& d, int cylind
     out.push_back(
         Solid(Shape::Cylinder(1, 0, 0, d.ring_radius, top - d.ring_height, top, kRing), at_slot));
   }
-  // Liner: a tube with the half toward the viewer cut away along its axis. Its inner
-  // face has its own material so that the inside reads darker than the outside.
+}
+
+// Liner: a tube with the half toward the viewer cut away along its axis. Its inner face
+// has its own material so that the inside reads darker than the outside.
+void AddLiner(std::vector<Object>& out, const EngineDimensions& d, int cylinder,
+              Vec3 toward_viewer) {
+  const double x = d.cylinder_x(cylinder);
   const Vec3 cut_normal = Normalize({toward_viewer.x, 0, toward_viewer.z});
   out.push_back(
       Solid(Shape::Cylinder(1, 0, 0, d.liner_outer_radius, d.liner_bottom(), d.liner_top(), kLiner),
@@ -63,10 +68,13 @@ void AddCylinder(std::vector<Object>& out, const EngineDimensions& d, int cylind
             {Shape::Cylinder(1, 0, 0, d.liner_inner_radius, d.liner_bottom() - 1, d.liner_top() + 1,
                              kLinerInside),
              Shape::HalfSpace(-cut_normal, 0, kLiner)}));
+}
 
-  // Crank throw: the pin, and a web on each side. No counterweights: they would hide
-  // most of the yoke's slot from the viewer. In the throw's own frame the pin lies on
-  // +y.
+// Crank throw: the pin, and a web on each side. No counterweights: they would hide most
+// of the yoke's slot from the viewer. In the throw's own frame the pin lies on +y.
+void AddThrow(std::vector<Object>& out, const EngineDimensions& d, int cylinder, int frame) {
+  const double x = d.cylinder_x(cylinder);
+  const double r = d.pin_radius;
   const Transform throw_frame =
       Transform::RotationX(Radians(PinAngleDegrees(frame, cylinder)), {x, 0, 0});
   const double cr = d.crank_radius();
@@ -89,7 +97,9 @@ void AddCylinder(std::vector<Object>& out, const EngineDimensions& d, int cylind
 std::vector<Object> BuildEngine(const EngineDimensions& d, int frame, Vec3 toward_viewer) {
   std::vector<Object> out;
   for (int cylinder = 0; cylinder < 4; ++cylinder) {
-    AddCylinder(out, d, cylinder, frame, toward_viewer);
+    AddPiston(out, d, cylinder, frame);
+    AddLiner(out, d, cylinder, toward_viewer);
+    AddThrow(out, d, cylinder, frame);
   }
   // Main journals between the throws, and the shaft's two ends.
   const Transform crank = Transform::RotationX(Radians(CrankAngleDegrees(frame)));
@@ -108,6 +118,24 @@ std::vector<Object> BuildEngine(const EngineDimensions& d, int frame, Vec3 towar
   out.push_back(Solid(Shape::Cylinder(0, 0, 0, d.main_journal_radius, last - 0.5,
                                       last + d.shaft_end_length, kCrank),
                       crank));
+  return out;
+}
+
+std::vector<Object> BuildOneThrow(const EngineDimensions& d, int frame, int cylinder,
+                                  double shaft_stub) {
+  std::vector<Object> out;
+  AddPiston(out, d, cylinder, frame);
+  AddThrow(out, d, cylinder, frame);
+  const Transform crank = Transform::RotationX(Radians(CrankAngleDegrees(frame)));
+  const double x = d.cylinder_x(cylinder);
+  const double web_out = d.pin_length() / 2 + d.web_thickness;
+  for (double side : {-1.0, 1.0}) {
+    const double inner = x + side * (web_out - 0.5);  // overlapping the web: no seam
+    const double outer = x + side * (web_out + shaft_stub);
+    out.push_back(Solid(Shape::Cylinder(0, 0, 0, d.main_journal_radius, std::min(inner, outer),
+                                        std::max(inner, outer), kCrank),
+                        crank));
+  }
   return out;
 }
 

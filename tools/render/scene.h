@@ -94,4 +94,10 @@ struct Lights {
 // half of each liner is cut away.
 std::vector<Object> BuildEngine(const EngineDimensions& dims, int frame, Vec3 toward_viewer);
 
+// One cylinder's moving parts alone, as the program's icon shows them: the piston with
+// its yoke, and its crank throw with `shaft_stub` millimetres of main journal on each
+// side; no liner.
+std::vector<Object> BuildOneThrow(const EngineDimensions& dims, int frame, int cylinder,
+                                  double shaft_stub);
+
 }  // namespace sf::render

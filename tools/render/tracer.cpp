@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 namespace sf::render {
@@ -107,8 +108,13 @@ class Shader {
   }
 
   Vec3 Trace(const Ray& ray, const Sample& sample) const {
+    return Shade(ray, sample).value_or(Vec3{});  // black background
+  }
+
+  // The colour where the ray meets the engine; nothing where it misses.
+  std::optional<Vec3> Shade(const Ray& ray, const Sample& sample) const {
     Crossing hit;
-    if (!tree_.Nearest(ray, 1e9, hit)) return {};  // black background
+    if (!tree_.Nearest(ray, 1e9, hit)) return std::nullopt;
     const Surface& s = SurfaceOf(hit.material);
     Vec3 n = Normalize(hit.normal);
     if (Dot(n, ray.dir) > 0) n = -n;
@@ -171,7 +177,56 @@ std::uint8_t Encode(double linear) {
   return static_cast<std::uint8_t>(std::lround(c * 255));
 }
 
+// Rows are dealt out in turn to `threads` lanes; `row(y)` must depend on nothing but y.
+template <typename RowFn>
+void ForEachRow(int first, int last, int threads, const RowFn& row) {
+  auto work = [&](int lane, int lanes) {
+    for (int y = first + lane; y < last; y += lanes)
+      row(y);
+  };
+  const int lanes = std::max(1, threads);
+  std::vector<std::thread> helpers;
+  for (int lane = 1; lane < lanes; ++lane)
+    helpers.emplace_back(work, lane, lanes);
+  work(0, lanes);
+  for (std::thread& t : helpers)
+    t.join();
+}
+
 }  // namespace
+
+RgbaImage RenderView(std::vector<Object> objects, const Lights& lights, const View& view, int width,
+                     int height, int samples_per_axis, int threads) {
+  RgbaImage image;
+  image.width = width;
+  image.height = height;
+  image.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  const ObjectTree tree(std::move(objects));
+  const Shader shader(tree, lights);
+  const std::vector<Sample> pattern = SamplePattern(samples_per_axis);
+  ForEachRow(0, height, threads, [&](int y) {
+    for (int x = 0; x < width; ++x) {
+      Vec3 sum;
+      int covered = 0;
+      for (const Sample& s : pattern) {
+        if (const auto colour = shader.Shade(PrimaryRay(view, x + s.px, y + s.py), s)) {
+          sum += *colour;
+          ++covered;
+        }
+      }
+      std::uint8_t* out = &image.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+      if (covered == 0) continue;  // transparent black
+      // Straight (not premultiplied) alpha: the colour is that of the covered samples
+      // alone, and the coverage goes into alpha.
+      sum = sum * (1.0 / covered);
+      out[0] = Encode(sum.x);
+      out[1] = Encode(sum.y);
+      out[2] = Encode(sum.z);
+      out[3] = static_cast<std::uint8_t>(std::lround(255.0 * covered / pattern.size()));
+    }
+  });
+  return image;
+}
 
 RgbImage Renderer::RenderFrame(int frame, const RenderOptions& options) const {
   RgbImage image;
@@ -186,31 +241,21 @@ RgbImage Renderer::RenderFrame(int frame, const RenderOptions& options) const {
   const int first = std::clamp(options.first_row, 0, kImageHeight);
   const int last = std::clamp(options.first_row + options.row_count, first, kImageHeight);
 
-  // Rows are dealt out in turn; every pixel depends on nothing but its own position.
-  auto work = [&](int lane, int lanes) {
-    for (int y = first + lane; y < last; y += lanes) {
-      for (int x = 0; x < kFrameWidth; ++x) {
-        const View& view = views[x < kHalfWidth ? 0 : 1];
-        const double hx = x % kHalfWidth;
-        Vec3 sum;
-        for (const Sample& s : pattern) {
-          sum += shader.Trace(PrimaryRay(view, hx + s.px, y + s.py), s);
-        }
-        sum = sum * (1.0 / static_cast<double>(pattern.size()));
-        std::uint8_t* out = &image.rgb[(static_cast<std::size_t>(y) * kFrameWidth + x) * 3];
-        out[0] = Encode(sum.x);
-        out[1] = Encode(sum.y);
-        out[2] = Encode(sum.z);
+  ForEachRow(first, last, options.threads, [&](int y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const View& view = views[x < kHalfWidth ? 0 : 1];
+      const double hx = x % kHalfWidth;
+      Vec3 sum;
+      for (const Sample& s : pattern) {
+        sum += shader.Trace(PrimaryRay(view, hx + s.px, y + s.py), s);
       }
+      sum = sum * (1.0 / static_cast<double>(pattern.size()));
+      std::uint8_t* out = &image.rgb[(static_cast<std::size_t>(y) * kFrameWidth + x) * 3];
+      out[0] = Encode(sum.x);
+      out[1] = Encode(sum.y);
+      out[2] = Encode(sum.z);
     }
-  };
-  const int lanes = std::max(1, options.threads);
-  std::vector<std::thread> helpers;
-  for (int lane = 1; lane < lanes; ++lane)
-    helpers.emplace_back(work, lane, lanes);
-  work(0, lanes);
-  for (std::thread& t : helpers)
-    t.join();
+  });
   return image;
 }
 

@@ -19,6 +19,17 @@ struct RgbImage {
   std::vector<std::uint8_t> rgb;  // row-major, 3 bytes a pixel
 };
 
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // row-major, 4 bytes a pixel, straight alpha
+};
+
+// One view of `objects` with a transparent background: each pixel's alpha is the
+// share of its samples that met a solid. Used for the program's icon.
+RgbaImage RenderView(std::vector<Object> objects, const Lights& lights, const View& view, int width,
+                     int height, int samples_per_axis, int threads);
+
 struct RenderOptions {
   int samples_per_axis = 4;  // samples per pixel is its square
   int threads = 2;
