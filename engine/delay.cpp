@@ -31,11 +31,18 @@ std::int64_t CountsFor(double k) {
   return static_cast<std::int64_t>(std::floor(std::min(k, kMostCounts))) + 1;
 }
 
-std::int64_t Delay(AnimationState& s, WindowPort& window, CountClock& clock) {
-  const double limit = s.k;  // read once: a pointer move during the pump counts next time
-  const CountClock::time_point start = clock.Now();
-  const std::int64_t counts = CountsFor(limit);
-  clock.SleepUntil(start + counts * kCountDuration);
+CountTimeline::time_point CountTimeline::Book(std::int64_t counts) {
+  const time_point now = clock_.Now();
+  const bool carry_on =
+      last_deadline_ && now >= *last_deadline_ && now - *last_deadline_ <= kCarryOver;
+  const time_point start = carry_on ? *last_deadline_ : now;
+  last_deadline_ = start + counts * kCountDuration;
+  return *last_deadline_;
+}
+
+std::int64_t Delay(AnimationState& s, WindowPort& window, CountTimeline& timeline) {
+  const std::int64_t counts = CountsFor(s.k);  // read once: a move in the pump counts next time
+  timeline.clock().SleepUntil(timeline.Book(counts));
   window.PumpEvents();
   return counts;
 }

@@ -22,10 +22,11 @@ void Form_Activate(AnimationState& s, WindowPort& window, CountClock& clock) {
   s.n = kKeepRunning;
   s.k = 1000000;
 
+  CountTimeline timeline(clock);
   for (;;) {
     Step(s);
     window.ShowFrame(*frames[s.l]);
-    Delay(s, window, clock);
+    Delay(s, window, timeline);
   }
 }
 

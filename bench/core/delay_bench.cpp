@@ -21,9 +21,10 @@ class IdleWindow : public WindowPort {
 void BM_Delay(benchmark::State& state) {
   IdleWindow window;
   AnimationState s{.k = static_cast<double>(state.range(0))};
+  CountTimeline timeline(MonotonicCountClock());
   std::int64_t counts = 0;
   for (auto _ : state)
-    counts += Delay(s, window, MonotonicCountClock());
+    counts += Delay(s, window, timeline);
   state.counters["per_count"] = benchmark::Counter(
       static_cast<double>(counts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -163,11 +163,12 @@ void BM_ViewerPassAtK0(benchmark::State& state) {
   s.n = 1;  // the start-up run: a new frame every pass
   s.k = 0;
 
+  sf::CountTimeline timeline(sf::MonotonicCountClock());
   const double cpu_start = ProcessCpuSeconds();
   for (auto _ : state) {
     sf::Step(s);
     window.ShowFrame(*frames[s.l]);
-    sf::Delay(s, window, sf::MonotonicCountClock());
+    sf::Delay(s, window, timeline);
   }
   const double per_pass_ms =
       (ProcessCpuSeconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());

@@ -33,7 +33,8 @@ TEST(delay_test, counts_then_pumps_once) {
     AnimationState s{.k = c.k};
     ScriptedWindow window(s);
     FakeClock clock;
-    EXPECT_EQ(Delay(s, window, clock), c.counts);
+    CountTimeline timeline(clock);
+    EXPECT_EQ(Delay(s, window, timeline), c.counts);
     EXPECT_EQ(window.pumps, 1);
     ASSERT_EQ(clock.waits.size(), 1u);
     EXPECT_EQ(clock.waits[0], c.counts * kCountDuration);
@@ -59,9 +60,37 @@ TEST(delay_test, pace_is_read_once_before_the_pump) {
   ScriptedWindow window(s);
   window.At(1, {Move(1.0f, 1.0f)});  // a pointer move in the pump sets a new pace
   FakeClock clock;
-  EXPECT_EQ(Delay(s, window, clock), 6);
+  CountTimeline timeline(clock);
+  EXPECT_EQ(Delay(s, window, timeline), 6);
   EXPECT_EQ(s.k, 120);
   EXPECT_EQ(clock.waits, std::vector<std::chrono::nanoseconds>{6 * kCountDuration});
+}
+
+TEST(delay_test, a_quick_pass_counts_on_from_the_last_deadline) {
+  using namespace std::chrono_literals;
+  AnimationState s{.k = 999};  // 1000 counts, 125 us
+  ScriptedWindow window(s);
+  FakeClock clock;
+  CountTimeline timeline(clock);
+  const auto t0 = clock.now;
+
+  Delay(s, window, timeline);
+  EXPECT_EQ(clock.now, t0 + 125us);
+  // The pass's work, or a late wake-up: absorbed, the pace stays one per 125 us.
+  clock.now += 40us;
+  Delay(s, window, timeline);
+  EXPECT_EQ(clock.now, t0 + 250us);
+  EXPECT_EQ(clock.waits.back(), 85us);
+  // Past the carry-over, counting starts afresh: no burst of passes to catch up.
+  clock.now += CountTimeline::kCarryOver + 1us;
+  const auto resumed = clock.now;
+  Delay(s, window, timeline);
+  EXPECT_EQ(clock.now, resumed + 125us);
+  // A clock that seems to have gone back is no reason to wait longer.
+  clock.now -= 1ms;
+  const auto earlier = clock.now;
+  Delay(s, window, timeline);
+  EXPECT_EQ(clock.now, earlier + 125us);
 }
 
 TEST(delay_test, the_monotonic_clock_waits_at_least_the_counts) {
@@ -69,8 +98,9 @@ TEST(delay_test, the_monotonic_clock_waits_at_least_the_counts) {
   AnimationState s{.k = 8000 - 1};  // 1 ms
   ScriptedWindow window(s);
   CountClock& clock = MonotonicCountClock();
+  CountTimeline timeline(clock);
   const auto start = clock.Now();
-  EXPECT_EQ(Delay(s, window, clock), 8000);
+  EXPECT_EQ(Delay(s, window, timeline), 8000);
   EXPECT_GE(clock.Now() - start, std::chrono::milliseconds(1));
 }
 

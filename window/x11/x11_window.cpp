@@ -439,6 +439,7 @@ void X11Window::Impl::Paint() const {
 }
 
 void X11Window::Impl::Show(const Picture& picture) {
+  const bool first = shown == nullptr;
   const bool same = &picture == shown;
   shown = &picture;
   if (present_opcode < 0) {
@@ -467,9 +468,11 @@ void X11Window::Impl::Show(const Picture& picture) {
       source = back[next_back];
       next_back = (next_back + 1) % back.size();
     }
+    // The first frame replaces only the plain background, so it goes up at once rather
+    // than at the next blank: the window is never blank longer than it must be.
     XPresentPixmap(display, xwindow, source, present_serial, None, None, kVisibleInterior.x * scale,
-                   kVisibleInterior.y * scale, None, None, None, PresentOptionNone, 0, 0, 0,
-                   nullptr, 0);
+                   kVisibleInterior.y * scale, None, None, None,
+                   first ? PresentOptionAsync : PresentOptionNone, 0, 0, 0, nullptr, 0);
   }
   awaiting_completion = options.pace_to_refresh;
   XFlush(display);
