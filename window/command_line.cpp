@@ -16,7 +16,10 @@ std::optional<int> ParseScale(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append(1, '"').append(text).append(1, '"');
+  return quoted;
 }
 
 const std::string kBadScale = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale);
