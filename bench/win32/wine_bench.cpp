@@ -37,6 +37,14 @@ struct Program {
   std::vector<double> peak_mb;
 };
 
+double Min(const std::vector<double>& values) {
+  return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+double Max(const std::vector<double>& values) {
+  return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
@@ -46,17 +54,24 @@ void Run(Program& program, const sf::wine::Xvfb& xvfb, sf::wine::XClient& x,
          const std::vector<sf::DecodedFrame>& frames) {
   sf::wine::WineProgram run(program.exe, {}, xvfb.display_name(),
                             sf::wine::WineProgram::Session::kShared);
-  // Polled as fast as the X server answers: a grab of the picture takes about 1 ms.
+  // Polled every millisecond or so (a grab and its comparison take a few more), with
+  // short sleeps so that the polling leaves the CPU to the program it watches.
   std::optional<sf::wine::XWindow> window;
-  while (!window && Clock::now() - run.started() < 60s)
+  while (!window && Clock::now() - run.started() < 60s) {
     window = x.FindWindow(program.title, 0ms);
+    if (!window) std::this_thread::sleep_for(1ms);
+  }
+  const Clock::time_point window_seen = Clock::now();
   const sf::Rect& r = sf::kVisibleInterior;
-  for (; window && Clock::now() - run.started() < 60s;) {
+  for (; window && Clock::now() - run.started() < 60s; std::this_thread::sleep_for(1ms)) {
     const sf::wine::Match match =
         sf::wine::NearestFrame({frames[0]}, x.Grab(*window, r.x, r.y, r.width, r.height));
     if (match.mean <= kDecoderTolerance) {
+      const Clock::time_point now = Clock::now();
       program.first_frame_ms.push_back(
-          std::chrono::duration<double, std::milli>(Clock::now() - run.started()).count());
+          std::chrono::duration<double, std::milli>(now - run.started()).count());
+      program.window_to_frame_ms.push_back(
+          std::chrono::duration<double, std::milli>(now - window_seen).count());
       break;
     }
   }
@@ -103,20 +118,15 @@ int main(int argc, char** argv) {
 
   std::printf("%-20s %-32s %-24s %s\n", "program", "exec to first frame (ms)",
               "window to frame (ms)", "peak memory (MB)");
-  for (Program* p : {&viewer, &reference}) {
-    const auto [low, high] =
-        std::minmax_element(p->first_frame_ms.begin(), p->first_frame_ms.end());
+  for (const Program* p : {&viewer, &reference}) {
     std::printf("%-20s median %6.1f (%6.1f to %6.1f)  median %5.1f (min %5.1f)  %.1f\n", p->name,
-                Median(p->first_frame_ms), *low, *high, Median(p->window_to_frame_ms),
-                *std::min_element(p->window_to_frame_ms.begin(), p->window_to_frame_ms.end()),
-                Median(p->peak_mb));
+                Median(p->first_frame_ms), Min(p->first_frame_ms), Max(p->first_frame_ms),
+                Median(p->window_to_frame_ms), Min(p->window_to_frame_ms), Median(p->peak_mb));
   }
-  std::printf(
-      "first frame: %.2f times the reference's (fastest runs: %.2f); memory: %.2f times\n",
-      Median(viewer.first_frame_ms) / Median(reference.first_frame_ms),
-      *std::min_element(viewer.first_frame_ms.begin(), viewer.first_frame_ms.end()) /
-          *std::min_element(reference.first_frame_ms.begin(), reference.first_frame_ms.end()),
-      Median(viewer.peak_mb) / Median(reference.peak_mb));
+  std::printf("first frame: %.2f times the reference's (fastest runs: %.2f); memory: %.2f times\n",
+              Median(viewer.first_frame_ms) / Median(reference.first_frame_ms),
+              Min(viewer.first_frame_ms) / Min(reference.first_frame_ms),
+              Median(viewer.peak_mb) / Median(reference.peak_mb));
   const std::string root = build + "/..";
   for (const std::string arch : {"i686", "x86_64"}) {
     std::printf("%s/straight-four.exe: %ld bytes\n", arch.c_str(),
