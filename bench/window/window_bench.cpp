@@ -52,20 +52,25 @@ const std::vector<std::uint32_t>& Image1() {
   return frame.pixels;
 }
 
-// The interior shows Image1 in full. One row first: it is cheap to read back, so the
-// poll barely slows the server down for the program being measured.
-bool ShowsImage1(XWindow window) {
+// When the interior showed Image1 in full, or nothing. One row first: it is cheap to
+// read back, so the poll barely slows the server down for the program being measured,
+// and its time is when the picture was seen. The whole frame is then read to confirm
+// it; that read competes with whatever the program does next (the viewer goes on to
+// upload its other frames), so its time is not the picture's.
+std::optional<Clock::time_point> ShowsImage1(XWindow window) {
   constexpr int kRow = sf::kFrameHeight / 2;
   const auto& frame = Image1();
   const auto row =
       g_x->Grab(window, sf::kInteriorLeft, sf::kInteriorTop + kRow, sf::kFrameWidth, 1);
+  const auto seen = Clock::now();
   if (row.size() != static_cast<std::size_t>(sf::kFrameWidth) ||
       !std::equal(row.begin(), row.end(), frame.begin() + kRow * sf::kFrameWidth)) {
-    return false;
+    return std::nullopt;
   }
   const auto all =
       g_x->Grab(window, sf::kInteriorLeft, sf::kInteriorTop, sf::kFrameWidth, sf::kFrameHeight);
-  return all == frame;
+  if (all != frame) return std::nullopt;
+  return seen;
 }
 
 double Median(std::vector<double> values) {
@@ -89,10 +94,11 @@ std::optional<StartUp> RunOnce(const char* path, const char* title,
     return std::nullopt;
   }
   const auto deadline = Clock::now() + 20s;
-  while (!ShowsImage1(*window) && Clock::now() < deadline)
+  std::optional<Clock::time_point> seen;
+  while (!(seen = ShowsImage1(*window)) && Clock::now() < deadline)
     std::this_thread::sleep_for(500us);
-  const auto shown = Clock::now();
-  if (shown >= deadline) {
+  const auto shown = seen.value_or(deadline);
+  if (!seen) {
     error = std::string("Image1 never appeared from ") + path;
     return std::nullopt;
   }

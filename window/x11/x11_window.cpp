@@ -161,6 +161,7 @@ struct X11Window::Impl {
   ~Impl();
 
   void Open();
+  void AwaitFirstExposure();
   int DesktopScale();
   void StartScaling();
   void Describe();
@@ -204,6 +205,7 @@ struct X11Window::Impl {
   std::array<std::unique_ptr<Picture>, kFrameCount> pictures;
   std::future<DecodedFrame> first_frame;  // Image1, decoded while the window goes up
   const Picture* shown = nullptr;
+  bool exposed = false;  // the window has been on screen
 
   // Present: each shown frame (or, for the frame already shown, a request to be told of
   // the next vertical blank) is answered by one completion event at that blank; the
@@ -270,13 +272,18 @@ void X11Window::Impl::Open() {
   if (scale > 1) StartScaling();
   if (options.use_present) StartPresenting();
 
+  // The server maps and exposes the window while the first frame is uploaded; the
+  // first Show waits for that exposure.
   XMapWindow(display, xwindow);
-  // Only the first exposure is taken here; input that arrives meanwhile stays queued
-  // for the first pump.
-  XEvent exposed;
-  XWindowEvent(display, xwindow, ExposureMask, &exposed);
-  Paint();
   XFlush(display);
+}
+
+void X11Window::Impl::AwaitFirstExposure() {
+  // Only the exposure is taken from the queue; input that arrives meanwhile stays there
+  // for the first pump.
+  XEvent exposure;
+  XWindowEvent(display, xwindow, ExposureMask, &exposure);
+  exposed = true;
 }
 
 int X11Window::Impl::DesktopScale() {
@@ -439,9 +446,16 @@ void X11Window::Impl::Paint() const {
 }
 
 void X11Window::Impl::Show(const Picture& picture) {
-  const bool first = shown == nullptr;
   const bool same = &picture == shown;
   shown = &picture;
+  if (!exposed) {
+    // The first frame replaces only the plain background, so it is drawn with the
+    // border as soon as the window is on screen, with nothing to wait for.
+    AwaitFirstExposure();
+    Paint();
+    XFlush(display);
+    return;
+  }
   if (present_opcode < 0) {
     if (options.pace_to_refresh) std::this_thread::sleep_until(pacer.NextSlot(Clock::now()));
     if (!same) {
@@ -468,11 +482,9 @@ void X11Window::Impl::Show(const Picture& picture) {
       source = back[next_back];
       next_back = (next_back + 1) % back.size();
     }
-    // The first frame replaces only the plain background, so it goes up at once rather
-    // than at the next blank: the window is never blank longer than it must be.
     XPresentPixmap(display, xwindow, source, present_serial, None, None, kVisibleInterior.x * scale,
-                   kVisibleInterior.y * scale, None, None, None,
-                   first ? PresentOptionAsync : PresentOptionNone, 0, 0, 0, nullptr, 0);
+                   kVisibleInterior.y * scale, None, None, None, PresentOptionNone, 0, 0, 0,
+                   nullptr, 0);
   }
   awaiting_completion = options.pace_to_refresh;
   XFlush(display);
