@@ -68,6 +68,14 @@ Win32Window::Win32Window(HINSTANCE instance, AnimationState& state, PreciseCount
   window_class.lpfnWndProc = WindowProc;
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // The program's own icon (resource 1 of straight-four.rc.in), at the sizes the title
+  // bar and the task switcher want; absent from a build without resources, which then
+  // shows Windows' default.
+  window_class.hIcon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                       GetSystemMetrics(SM_CXSMICON),
+                                                       GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   window_class.lpszClassName = kClassName;
   if (!RegisterClassExW(&window_class)) Fail("cannot register the window class");
 
