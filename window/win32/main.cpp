@@ -7,6 +7,7 @@
 #include "engine/animation_state.h"
 #include "engine/form_activate.h"
 #include "window/ending.h"
+#include "window/win32/dpi.h"
 #include "window/win32/precise_clock.h"
 #include "window/win32/win32_window.h"
 
@@ -23,10 +24,12 @@ std::wstring FromUtf8(const std::string& text) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+  // Before the first window, a message box's included, so that it is drawn sharply.
+  sf::win32::BecomeDpiAware();
   const sf::Ending ending = sf::RunToEnd([&] {
     sf::AnimationState state;
     sf::win32::PreciseCountClock clock;
-    sf::win32::Win32Window window(instance, state, clock);
+    sf::win32::Win32Window window(instance, state, clock, {});
     window.Show(show_command);
     sf::Form_Activate(state, window, clock);
   });

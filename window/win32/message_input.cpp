@@ -10,12 +10,6 @@
 namespace sf::win32 {
 namespace {
 
-// Signed: while the capture holds, a drag left of or above the window gives negative
-// client coordinates, which LOWORD would turn into large positive ones.
-ClientPoint PointOf(LPARAM lparam) {
-  return {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-}
-
 int ButtonsOf(WPARAM wparam) {
   return ((wparam & MK_LBUTTON) ? kLeftButton : 0) | ((wparam & MK_RBUTTON) ? kRightButton : 0) |
          ((wparam & MK_MBUTTON) ? kMiddleButton : 0);
@@ -75,6 +69,12 @@ bool MessageInput::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     default:
       return false;
   }
+}
+
+ClientPoint MessageInput::PointOf(LPARAM lparam) const {
+  // Signed: while the capture holds, a drag left of or above the window gives negative
+  // client coordinates, which LOWORD would turn into large positive ones.
+  return Unscale(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), scale_);
 }
 
 void MessageInput::OnChar(WPARAM wparam) {

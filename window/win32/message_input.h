@@ -17,6 +17,10 @@ class MessageInput {
  public:
   explicit MessageInput(AnimationState& state) : router_(state) {}
 
+  // The window's scale: positions are divided by it, rounding down, before the shared
+  // rules see them, so the same point of the picture acts the same at every scale.
+  void SetScale(int scale) { scale_ = scale; }
+
   // Handles `message` if it is keyboard or pointer input for `window`, and says whether
   // it was. Once something is pending, input is dropped: no handler runs after a Quit.
   bool Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -33,6 +37,7 @@ class MessageInput {
   void OnButtonUp(int button, LPARAM lparam);
   void OnMouseMove(WPARAM wparam, LPARAM lparam);
   void OnCaptureLost();
+  ClientPoint PointOf(LPARAM lparam) const;
 
   template <class Call>
   void Guarded(Call call);
@@ -40,6 +45,7 @@ class MessageInput {
   InputRouter router_;
   std::exception_ptr pending_;
   int captured_buttons_ = 0;  // ButtonBits pressed in the window and not yet released
+  int scale_ = 1;
 };
 
 }  // namespace sf::win32

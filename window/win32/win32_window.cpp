@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "window/command_line.h"
 #include "window/ending.h"
 #include "window/frames/builtin_frames.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
+#include "window/win32/dpi.h"
 #include "window/win32/precise_clock.h"
 
 namespace sf::win32 {
@@ -21,12 +23,20 @@ constexpr wchar_t kClassName[] = L"StraightFourWindow";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kExStyle = 0;
 
+// Newer than the mingw-w64 headers we build with (Windows 10 1703): asks the window,
+// before a move to a monitor of another density, what size it will take there.
+constexpr UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE
+
 [[noreturn]] void Fail(const std::string& what) {
   throw WindowError(what + " (Windows error " + std::to_string(GetLastError()) + ")");
 }
 
 COLORREF ColourOf(std::uint32_t rgb) {
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+Rect Scaled(const Rect& r, int scale) {
+  return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
 }
 
 void Fill(HDC dc, const Rect& r, std::uint32_t rgb) {
@@ -56,9 +66,11 @@ bool CompositionEnabled() {
 
 }  // namespace
 
-Win32Window::Win32Window(HINSTANCE instance, AnimationState& state, PreciseCountClock& clock)
+Win32Window::Win32Window(HINSTANCE instance, AnimationState& state, PreciseCountClock& clock,
+                         Options options)
     : instance_(instance),
       clock_(clock),
+      options_(options),
       input_(state),
       compositor_paces_(CompositionEnabled()),
       pacer_(RefreshPeriod()) {
@@ -79,12 +91,21 @@ Win32Window::Win32Window(HINSTANCE instance, AnimationState& state, PreciseCount
   window_class.lpszClassName = kClassName;
   if (!RegisterClassExW(&window_class)) Fail("cannot register the window class");
 
-  RECT frame{0, 0, kClientWidth, kClientHeight};
-  if (!AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle)) Fail("cannot size the window");
-  window_ = CreateWindowExW(kExStyle, kClassName, Widen(kWindowTitle).c_str(), kStyle,
-                            CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                            frame.bottom - frame.top, nullptr, nullptr, instance, this);
+  // Made at the size for 96 dpi, then sized for the monitor Windows put it on: which
+  // monitor that is, and so its density, is only known once the window exists.
+  SIZE first{};
+  if (!OuterSize(kDefaultDpi, 1, first)) Fail("cannot size the window");
+  window_ =
+      CreateWindowExW(kExStyle, kClassName, Widen(kWindowTitle).c_str(), kStyle, CW_USEDEFAULT,
+                      CW_USEDEFAULT, first.cx, first.cy, nullptr, nullptr, instance, this);
   if (!window_) Fail("cannot create the window");
+  const UINT dpi = DpiOf(window_);
+  scale_ = options_.scale.value_or(ScaleForDpi(dpi));
+  input_.SetScale(scale_);
+  SIZE size{};
+  if (!OuterSize(dpi, scale_, size)) Fail("cannot size the window");
+  SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   picture_dc_ = CreateCompatibleDC(nullptr);
   if (!picture_dc_) Fail("cannot create a drawing context");
@@ -113,7 +134,7 @@ void Win32Window::Show(int show_command) {
 const Picture& Win32Window::HolderPicture(int holder) {
   Picture& picture = pictures_.at(holder - 1);
   if (picture.bitmap) return picture;
-  const DecodedFrame frame = DecodeBuiltinFrame(holder);
+  const DecodedFrame frame = ShowInMode(DecodeBuiltinFrame(holder), options_.stereo);
 
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -189,6 +210,11 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ENDSESSION:
       if (wparam) input_.RequestQuit();
       return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case kGetDpiScaledSize:
+      return OnGetDpiScaledSize(LOWORD(wparam), *reinterpret_cast<SIZE*>(lparam));
     default:
       return DefWindowProcW(window_, message, wparam, lparam);
   }
@@ -198,19 +224,51 @@ void Win32Window::OnPaint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window_, &paint);
   for (const BorderLine& line : kBorderLines)
-    Fill(dc, line.rect, line.colour);
+    Fill(dc, Scaled(line.rect, scale_), line.colour);
   DrawInterior(dc);
   EndPaint(window_, &paint);
 }
 
+void Win32Window::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  // Moved to a monitor of another density, or the density changed under us. Windows'
+  // suggested place keeps the window under the pointer; its size is ours, exact, which
+  // WM_GETDPISCALEDSIZE has already told Windows where it asks.
+  if (!options_.scale) scale_ = ScaleForDpi(dpi);
+  input_.SetScale(scale_);
+  SIZE size{suggested.right - suggested.left, suggested.bottom - suggested.top};
+  OuterSize(dpi, scale_, size);  // if Windows cannot say, its suggestion stands
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+bool Win32Window::OnGetDpiScaledSize(UINT dpi, SIZE& size) const {
+  // Windows would scale the window by the ratio of the densities; at a whole-number
+  // scale the client area grows by steps instead (1.5 times the density may be twice
+  // the size). False leaves it to Windows.
+  return OuterSize(dpi, options_.scale.value_or(ScaleForDpi(dpi)), size);
+}
+
+bool Win32Window::OuterSize(UINT dpi, int scale, SIZE& size) const {
+  return WindowSizeFor({kClientWidth * scale, kClientHeight * scale}, kStyle, kExStyle, dpi, size);
+}
+
 void Win32Window::DrawInterior(HDC dc) {
-  const Rect& r = kVisibleInterior;
+  const Rect r = Scaled(kVisibleInterior, scale_);
   if (!shown_) {
     Fill(dc, r, kViewportBackground);
     return;
   }
   SelectObject(picture_dc_, shown_->bitmap);
-  BitBlt(dc, r.x, r.y, r.width, r.height, picture_dc_, 0, 0, SRCCOPY);
+  if (scale_ == 1) {
+    BitBlt(dc, r.x, r.y, r.width, r.height, picture_dc_, 0, 0, SRCCOPY);
+  } else {
+    // Each frame pixel copied whole into its block, never blended with its neighbours,
+    // so the pair stays sharp and its disparity exact; nothing scaled is kept.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, r.x, r.y, r.width, r.height, picture_dc_, 0, 0, kFrameWidth, kFrameHeight,
+               SRCCOPY);
+  }
 }
 
 }  // namespace sf::win32
