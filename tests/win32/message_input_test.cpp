@@ -1,7 +1,7 @@
 // Windows' input messages into the shared rules, as the window procedure hands them
 // over: clicks and double-clicks as Windows reports them with CS_DBLCLKS, signed
-// coordinates while the capture holds, characters beyond Latin-1, and a quit kept until
-// the pump raises it, with nothing handled after it.
+// coordinates while the capture holds, positions at a scale, characters beyond Latin-1,
+// and a quit kept until the pump raises it, with nothing handled after it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -62,8 +62,9 @@ struct Case {
 
 // The window under test: a null HWND, so SetCapture does nothing; the rules are the
 // ones the real window uses.
-Outcome Deliver(const std::vector<Message>& messages, AnimationState& state) {
+Outcome Deliver(const std::vector<Message>& messages, AnimationState& state, int scale = 1) {
   MessageInput input(state);
+  input.SetScale(scale);
   for (const Message& m : messages)
     EXPECT_TRUE(input.Handle(nullptr, m.id, m.wparam, m.lparam));
   Outcome outcome{state.nm, state.n};
@@ -108,6 +109,29 @@ TEST(message_input, messages_into_the_handlers) {
     const Outcome got = Deliver(c.messages, state);
     EXPECT_EQ(got.nm, c.expected.nm);
     EXPECT_EQ(got.n, c.expected.n);
+    EXPECT_EQ(got.quit, c.expected.quit);
+    if (c.expected.k != -1) {
+      EXPECT_NEAR(got.k, c.expected.k, 1e-3);
+    }
+  }
+}
+
+TEST(message_input, positions_at_a_scale_are_divided_rounding_down) {
+  // Screen pixels of a window drawn at scale 2: the picture is x 4..1027, y 4..771.
+  const Case cases[] = {
+      {"a click on the border's screen pixels is no click", {Down(3, 3), Up(3, 3)}, {0}},
+      {"a click on the picture's first screen pixel enters hand-crank mode",
+       {Down(4, 4), Up(4, 4)},
+       {1}},
+      {"a drag left of the window rounds down, not towards zero",
+       {Down(200, 200), Drag(-61, 100), Up(-61, 100)},
+       {0, 0, false, -33 * 14.882798 / 512 * 120 * (48 / 25.6)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnimationState state;
+    const Outcome got = Deliver(c.messages, state, 2);
+    EXPECT_EQ(got.nm, c.expected.nm);
     EXPECT_EQ(got.quit, c.expected.quit);
     if (c.expected.k != -1) {
       EXPECT_NEAR(got.k, c.expected.k, 1e-3);

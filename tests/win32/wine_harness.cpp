@@ -58,8 +58,13 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
-std::vector<std::string> WineRun() {
-  return {SF_WINE_RUN, SF_WINE_PREFIX};
+std::vector<std::string> WineRun(const std::string& prefix) {
+  return {SF_WINE_RUN, prefix};
+}
+
+void RunToEnd(std::vector<std::string> argv) {
+  const pid_t pid = Spawn(argv, {}, "/dev/null");
+  waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
@@ -98,30 +103,44 @@ Xvfb::~Xvfb() {
   waitpid(pid_, nullptr, 0);
 }
 
-void StopWine() {
-  std::vector<std::string> argv = WineRun();
+std::string DefaultPrefix() {
+  return SF_WINE_PREFIX;
+}
+
+void StopWine(const std::string& prefix) {
+  std::vector<std::string> argv = WineRun(prefix);
   argv.push_back("--stop");
-  const pid_t pid = Spawn(argv, {}, "/dev/null");
-  waitpid(pid, nullptr, 0);
+  RunToEnd(argv);
+}
+
+void SetScreenDpi(const std::string& prefix, int dpi) {
+  StopWine(prefix);
+  std::vector<std::string> argv = WineRun(prefix);
+  for (const char* word :
+       {"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d"})
+    argv.push_back(word);
+  argv.push_back(std::to_string(dpi));
+  argv.push_back("/f");
+  RunToEnd(argv);
+  StopWine(prefix);  // the registry written back, and no session left on any display
 }
 
 void KeepWineUp() {
-  std::vector<std::string> argv = WineRun();
+  std::vector<std::string> argv = WineRun(DefaultPrefix());
   argv.push_back("--persist");
-  const pid_t pid = Spawn(argv, {}, "/dev/null");
-  waitpid(pid, nullptr, 0);  // the server forks into the background
+  RunToEnd(argv);  // the server forks into the background
 }
 
 WineProgram::WineProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& display, Session session)
-    : session_(session) {
+                         const std::string& display, Session session, const std::string& prefix)
+    : session_(session), prefix_(prefix) {
   char path[] = "/tmp/sf-wine-output-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) Fail("mkstemp");
   close(fd);
   output_path_ = path;
-  if (session_ == Session::kOwn) StopWine();  // a fresh session on this display
-  std::vector<std::string> argv = WineRun();
+  if (session_ == Session::kOwn) StopWine(prefix_);  // a fresh session on this display
+  std::vector<std::string> argv = WineRun(prefix_);
   argv.push_back(program);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   started_ = Clock::now();
@@ -133,7 +152,7 @@ WineProgram::~WineProgram() {
     kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (session_ == Session::kOwn) StopWine();  // it would outlive the Xvfb it showed on
+  if (session_ == Session::kOwn) StopWine(prefix_);  // it would outlive the Xvfb it showed on
   unlink(output_path_.c_str());
 }
 
@@ -286,6 +305,11 @@ void XClient::MovePointer(XWindow window, int x, int y) {
 void XClient::Click() {
   XTestFakeButtonEvent(display_, 1, True, CurrentTime);
   XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XFlush(display_);
+}
+
+void XClient::PressButton(bool down) {
+  XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
   XFlush(display_);
 }
 

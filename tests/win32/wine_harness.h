@@ -42,16 +42,21 @@ struct Exit {
   long max_rss_kb = 0;  // peak resident memory of the Wine process
 };
 
-// `program` (a .exe) run by cmake/wine-run in the shared throw-away prefix, on
-// `display` ("" for none), with its output kept in a file. It starts and ends a Wine
-// session of its own: only one may run at a time (the tests hold a ctest lock).
+// The throw-away Wine prefix the tests share, made on first use.
+std::string DefaultPrefix();
+
+// `program` (a .exe) run by cmake/wine-run in a throw-away prefix, on `display` (""
+// for none), with its output kept in a file. It starts and ends a Wine session of its
+// own: only one may run at a time (the tests hold a ctest lock).
 class WineProgram {
  public:
   enum class Session { kOwn, kShared };
   // kOwn: a session of its own, started and ended around it. kShared: joins the one
-  // already running (see KeepWineUp), so that Wine's own start-up is not timed.
+  // already running (see KeepWineUp), so that Wine's own start-up is not timed, or
+  // that two programs see each other's windows.
   WineProgram(const std::string& program, const std::vector<std::string>& arguments,
-              const std::string& display, Session session = Session::kOwn);
+              const std::string& display, Session session = Session::kOwn,
+              const std::string& prefix = DefaultPrefix());
   ~WineProgram();  // kills it if it still runs
   WineProgram(const WineProgram&) = delete;
   WineProgram& operator=(const WineProgram&) = delete;
@@ -63,6 +68,7 @@ class WineProgram {
 
  private:
   Session session_;
+  std::string prefix_;
   pid_t pid_ = -1;
   Clock::time_point started_;
   std::optional<Exit> exit_;
@@ -71,7 +77,12 @@ class WineProgram {
 
 // Ends every Wine process of the prefix, making the prefix first if it is not there
 // yet (about 8 s), so that timings after it include neither.
-void StopWine();
+void StopWine(const std::string& prefix = DefaultPrefix());
+
+// Sets the screen density Wine reports to the programs of `prefix` from now on, as
+// Windows' display scaling does (LogPixels in the user's desktop settings), and ends
+// the prefix's session so that the next program starts with it.
+void SetScreenDpi(const std::string& prefix, int dpi);
 
 // Starts a Wine session that stays up (and keeps the display of the first program
 // shown in it) until StopWine().
@@ -109,6 +120,7 @@ class XClient {
   void Focus(XWindow window);
   void MovePointer(XWindow window, int x, int y);
   void Click();
+  void PressButton(bool down);  // the primary button, for a drag
   void DoubleClick();
   void TypeKeysym(unsigned long keysym);  // with Shift when the keymap needs it
   void SendDeleteWindow(XWindow window);  // what a window manager sends on a close

@@ -1,21 +1,28 @@
 // The Windows program under Wine, driven from Linux: WIC's decode of every built-in
 // frame against libjpeg-turbo's, and the real window in its own Xvfb: title, client
-// size, the shared look, the first frame, keys, clicks, and every way out ending with
-// exit code 0. WIC (Wine's, and Windows' own) may round differently from libjpeg-turbo,
-// so pictures are compared within kDecoderTolerance.
+// size, the shared look, the first frame, keys, clicks, every way out ending with exit
+// code 0, the scale (from --scale and from the screen's density), the stereo modes, and
+// the command line's message boxes. WIC (Wine's, and Windows' own) may round
+// differently from libjpeg-turbo, so the decoders are compared within
+// kDecoderTolerance; the window is compared with WIC's own decode, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 
 #include "engine/animation_state.h"
 #include "tests/win32/wine_harness.h"
+#include "window/command_line.h"
 #include "window/frames/builtin_frames.h"
+#include "window/stereo.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
 
@@ -49,15 +56,55 @@ std::vector<DecodedFrame> ReadDump(const std::string& path) {
   return frames;
 }
 
+std::optional<timespec> ModifiedAt(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status.st_mtim;
+}
+
+// The frames as WIC decodes them under this Wine: what the program shows. Written by
+// wic-dump once for each build of it (a Wine run of a few seconds), then read back.
+const std::vector<DecodedFrame>& WicFrames() {
+  static const std::vector<DecodedFrame> frames = [] {
+    const std::string dump = SF_WIC_DUMP ".frames";
+    const auto dumped = ModifiedAt(dump);
+    const auto built = ModifiedAt(SF_WIC_DUMP);
+    const bool fresh = dumped && built &&
+                       std::make_pair(dumped->tv_sec, dumped->tv_nsec) >=
+                           std::make_pair(built->tv_sec, built->tv_nsec);
+    if (fresh) {
+      if (auto read = ReadDump(dump); !read.empty()) return read;
+    }
+    const std::string written = dump + ".part";
+    {
+      WineProgram program(SF_WIC_DUMP, {"Z:" + written}, "");
+      const auto exit = program.Wait(120s);
+      if (!exit || exit->code != 0) {
+        ADD_FAILURE() << "wic-dump failed: " << program.Output();
+        return std::vector<DecodedFrame>{};
+      }
+    }
+    std::rename(written.c_str(), dump.c_str());
+    return ReadDump(dump);
+  }();
+  return frames;
+}
+
+// The frames as `mode` shows them, made by the shared code from WIC's decode.
+const std::vector<DecodedFrame>& FramesIn(StereoMode mode) {
+  static std::map<StereoMode, std::vector<DecodedFrame>> modes;
+  auto it = modes.find(mode);
+  if (it == modes.end()) {
+    std::vector<DecodedFrame> frames;
+    for (const DecodedFrame& frame : WicFrames())
+      frames.push_back(ShowInMode(frame, mode));
+    it = modes.emplace(mode, std::move(frames)).first;
+  }
+  return it->second;
+}
+
 TEST(wine, decode_agrees_with_libjpeg_turbo) {
-  StopWine();
-  const std::string dump = testing::TempDir() + "wic-frames.bgrx";
-  WineProgram program(SF_WIC_DUMP, {"Z:" + dump}, "");
-  const auto exit = program.Wait(120s);
-  ASSERT_TRUE(exit.has_value()) << "wic-dump did not finish";
-  ASSERT_EQ(exit->code, 0) << program.Output();
-  const std::vector<DecodedFrame> wic = ReadDump(dump);
-  std::remove(dump.c_str());
+  const std::vector<DecodedFrame>& wic = WicFrames();
   ASSERT_EQ(wic.size(), static_cast<std::size_t>(kFrameCount));
   for (int i = 0; i < kFrameCount; ++i) {
     SCOPED_TRACE("Image" + std::to_string(i + 1));
@@ -76,11 +123,22 @@ TEST(wine, decode_agrees_with_libjpeg_turbo) {
 // The program in its own Xvfb, its window found and focused.
 class wine_window : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Open({}); }
+
+  // Starts the program with `arguments` in `prefix` and finds its window. Pictures are
+  // then told apart among the frames as `mode` shows them, each frame pixel expected
+  // as a block of `scale` x `scale` screen pixels.
+  void Open(const std::vector<std::string>& arguments, int scale = 1,
+            StereoMode mode = StereoMode::kCross, const std::string& prefix = DefaultPrefix()) {
+    frames_ = &FramesIn(mode);  // first: wic-dump may need a Wine run of its own
+    // The shared code mixes the anaglyph's channels in floating point: a compiler may
+    // round one of them the other way.
+    tolerance_ = mode == StereoMode::kAnaglyph ? 1 : 0;
+    scale_ = scale;
     StopWine();
     xvfb_ = std::make_unique<Xvfb>();
-    program_ = std::make_unique<WineProgram>(SF_WINDOWS_PROGRAM, std::vector<std::string>{},
-                                             xvfb_->display_name());
+    program_ = std::make_unique<WineProgram>(SF_WINDOWS_PROGRAM, arguments, xvfb_->display_name(),
+                                             WineProgram::Session::kOwn, prefix);
     x_ = std::make_unique<XClient>(xvfb_->display_name());
     std::optional<XWindow> window;
     for (auto deadline = Clock::now() + kStartTimeout; !window && Clock::now() < deadline;) {
@@ -93,9 +151,37 @@ class wine_window : public testing::Test {
     x_->Focus(window_);
   }
 
+  // Ends the program, if it still runs, and its display.
+  void Close() {
+    program_.reset();
+    x_.reset();
+    xvfb_.reset();
+  }
+
+  // The interior as frame pixels: each block of scale x scale screen pixels as one
+  // pixel. Empty if a block is not one colour, which no frame at this scale can be.
   std::vector<std::uint32_t> Interior() {
     const Rect& r = kVisibleInterior;
-    return x_->Grab(window_, r.x, r.y, r.width, r.height);
+    const int s = scale_;
+    const auto screen = x_->Grab(window_, r.x * s, r.y * s, r.width * s, r.height * s);
+    if (s == 1 || screen.empty()) return screen;
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(r.width) * r.height);
+    const auto at = [&](int x, int y) {
+      return screen[static_cast<std::size_t>(y) * r.width * s + x];
+    };
+    for (int y = 0; y < r.height; ++y) {
+      for (int x = 0; x < r.width; ++x) {
+        const std::uint32_t pixel = at(x * s, y * s);
+        for (int dy = 0; dy < s; ++dy) {
+          for (int dx = 0; dx < s; ++dx) {
+            if (at(x * s + dx, y * s + dy) != pixel) return {};
+          }
+        }
+        pixels.push_back(pixel);
+      }
+    }
+    return pixels;
   }
 
   // The frame on screen; nothing if none shows within `timeout` (last_match_ says
@@ -103,8 +189,11 @@ class wine_window : public testing::Test {
   std::optional<int> FrameShown(std::chrono::milliseconds timeout = 10s) {
     const auto deadline = Clock::now() + timeout;
     do {
-      last_match_ = NearestFrame(LinuxFrames(), Interior());
-      if (last_match_.mean <= kDecoderTolerance) return last_match_.frame;
+      const auto pixels = Interior();
+      last_match_ = NearestFrame(*frames_, pixels);
+      if (last_match_.frame >= 0 &&
+          Compare((*frames_)[last_match_.frame].pixels, pixels).max <= tolerance_)
+        return last_match_.frame;
       std::this_thread::sleep_for(20ms);
     } while (Clock::now() < deadline);
     return std::nullopt;
@@ -138,39 +227,46 @@ class wine_window : public testing::Test {
     return std::nullopt;
   }
 
+  // The pointer to a pixel of the window as drawn at scale 1.
+  void MoveTo(int x, int y) { x_->MovePointer(window_, x * scale_, y * scale_); }
+
   void ExpectExitZero() {
     const auto exit = program_->Wait(kExitTimeout);
     ASSERT_TRUE(exit.has_value()) << "still running";
     EXPECT_EQ(exit->code, 0) << program_->Output();
   }
 
+  // The window's size, border and first frame, all at the scale.
+  void ExpectLook() {
+    const int s = scale_;
+    EXPECT_EQ(x_->Title(window_), kWindowTitle);
+    EXPECT_EQ(x_->Size(window_), std::make_pair(kClientWidth * s, kClientHeight * s));
+    EXPECT_TRUE(FrameShown(30s).has_value())
+        << "no built-in frame in the interior at scale " << s << "; nearest Image"
+        << last_match_.frame + 1 << ", mean difference " << last_match_.mean;
+    for (const BorderLine& line : kBorderLines) {
+      const Rect& r = line.rect;
+      const auto pixels = x_->Grab(window_, r.x * s, r.y * s, r.width * s, r.height * s);
+      ASSERT_EQ(pixels.size(), static_cast<std::size_t>(r.width * s) * r.height * s);
+      // The right-hand lines own the top-right corner: skip the pixels they paint over.
+      const bool left_line = r.x + r.width < kClientWidth - 2;
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const int x = r.x + static_cast<int>(i % (r.width * s)) / s;  // in client pixels
+        if (left_line && x >= kClientWidth - 2) continue;
+        ASSERT_EQ(pixels[i], line.colour) << "at client x " << x << ", scale " << s;
+      }
+    }
+  }
+
   std::unique_ptr<Xvfb> xvfb_;
   std::unique_ptr<WineProgram> program_;
   std::unique_ptr<XClient> x_;
   XWindow window_ = 0;
+  const std::vector<DecodedFrame>* frames_ = nullptr;
+  int tolerance_ = 0;  // the largest difference of a channel from the frame's
+  int scale_ = 1;
   Match last_match_;
 };
-
-TEST_F(wine_window, title_size_look_and_first_frame_then_escape) {
-  EXPECT_EQ(x_->Title(window_), kWindowTitle);
-  EXPECT_EQ(x_->Size(window_), std::make_pair(kClientWidth, kClientHeight));
-  EXPECT_TRUE(FrameShown(30s).has_value())
-      << "no built-in frame in the interior; nearest Image" << last_match_.frame + 1
-      << ", mean difference " << last_match_.mean;
-  for (const BorderLine& line : kBorderLines) {
-    const auto pixels =
-        x_->Grab(window_, line.rect.x, line.rect.y, line.rect.width, line.rect.height);
-    // The right-hand lines own the top-right corner: skip the pixels they paint over.
-    const bool left_line = line.rect.x + line.rect.width < kClientWidth - 2;
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      const int x = line.rect.x + static_cast<int>(i % line.rect.width);
-      if (left_line && x >= kClientWidth - 2) continue;
-      ASSERT_EQ(pixels[i], line.colour) << "at client x " << x;
-    }
-  }
-  x_->TypeKeysym(XK_Escape);
-  ExpectExitZero();
-}
 
 TEST_F(wine_window, keys_stop_and_step_the_engine) {
   ASSERT_TRUE(Running());
@@ -188,26 +284,170 @@ TEST_F(wine_window, keys_stop_and_step_the_engine) {
   ExpectExitZero();
 }
 
-TEST_F(wine_window, hand_crank_then_double_click_quits) {
+TEST_F(wine_window, closing_the_window_ends_it) {
+  ASSERT_TRUE(FrameShown(30s).has_value());
+  x_->SendDeleteWindow(window_);
+  ExpectExitZero();
+}
+
+// At scale 1 (the screen of Wine's default prefix, 96 dpi) and at --scale 2.
+class wine_window_at_scale : public wine_window, public testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    const int s = GetParam();
+    Open(s == 1 ? std::vector<std::string>{}
+                : std::vector<std::string>{"--scale", std::to_string(s)},
+         s);
+  }
+};
+
+TEST_P(wine_window_at_scale, title_size_look_and_first_frame_then_escape) {
+  ExpectLook();
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
+}
+
+TEST_P(wine_window_at_scale, hand_crank_turns_as_at_scale_one_then_double_click_quits) {
   ASSERT_TRUE(Running());
   x_->TypeKeysym(XK_asterisk);
-  x_->MovePointer(window_, 200, 100);
+  MoveTo(200, 100);
   const std::optional<int> stopped = SettledFrame();
   ASSERT_TRUE(stopped.has_value())
       << "nearest Image" << last_match_.frame + 1 << ", mean " << last_match_.mean;
   x_->Click();                         // hand-crank mode
   std::this_thread::sleep_for(600ms);  // beyond the double-click time
-  x_->MovePointer(window_, 200, 140);  // down: one frame ahead
+  MoveTo(200, 140);                    // down: one frame ahead
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(SettledFrame(), (*stopped + 1) % kFrameCount);
+  // Another screen pixel of the same picture pixel is no movement, as at scale 1, where
+  // the pointer cannot stop between them.
+  x_->MovePointer(window_, 200 * scale_ + scale_ - 1, 140 * scale_ + scale_ - 1);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(SettledFrame(), (*stopped + 1) % kFrameCount);
+  MoveTo(200, 120);  // up: one back
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(SettledFrame(), *stopped);
   x_->DoubleClick();
   ExpectExitZero();
 }
 
-TEST_F(wine_window, closing_the_window_ends_it) {
-  ASSERT_TRUE(FrameShown(30s).has_value());
-  x_->SendDeleteWindow(window_);
+INSTANTIATE_TEST_SUITE_P(scales, wine_window_at_scale, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "scale_" + std::to_string(info.param);
+                         });
+
+// Windows' display scaling, as Wine takes it from the desktop settings of a prefix kept
+// for it (made on first use), and --scale over it.
+class wine_dense_screen : public wine_window {
+ protected:
+  void SetUp() override {}  // each case opens the program on its own screen
+};
+
+TEST_F(wine_dense_screen, the_scale_follows_the_screens_density) {
+  struct Case {
+    int dpi;
+    std::vector<std::string> arguments;
+    int scale;
+  };
+  const Case cases[] = {
+      {192, {}, 2},
+      {144, {}, 2},  // 150%: a whole-number scale, never a blur
+      {192, {"--scale", "1"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi, scale " + std::to_string(c.scale));
+    SetScreenDpi(SF_DENSE_PREFIX, c.dpi);
+    Open(c.arguments, c.scale, StereoMode::kCross, SF_DENSE_PREFIX);
+    if (HasFatalFailure()) return;
+    ExpectLook();
+    x_->TypeKeysym(XK_Escape);
+    ExpectExitZero();
+    Close();
+  }
+}
+
+// Each mode shows exactly the shared code's picture of the frames WIC decodes, running.
+class wine_stereo : public wine_window, public testing::WithParamInterface<StereoMode> {
+ protected:
+  void SetUp() override {
+    Open({"--stereo", std::string(StereoModeName(GetParam()))}, 1, GetParam());
+  }
+};
+
+TEST_P(wine_stereo, shows_the_modes_frames) {
+  EXPECT_TRUE(Running()) << "nearest Image" << last_match_.frame + 1 << " in this mode, mean "
+                         << last_match_.mean;
+  x_->TypeKeysym(XK_Escape);
   ExpectExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(modes, wine_stereo,
+                         testing::Values(StereoMode::kCross, StereoMode::kParallel,
+                                         StereoMode::kAnaglyph, StereoMode::kLeft,
+                                         StereoMode::kRight),
+                         [](const testing::TestParamInfo<StereoMode>& info) {
+                           return std::string(StereoModeName(info.param));
+                         });
+
+// What a box shows, as message-box-reader reports it.
+struct Box {
+  std::string window;  // whether the program's window was open: none or open
+  std::string text;
+};
+
+std::optional<Box> ReadBox(const std::string& report) {
+  const auto blank = report.find("\n\n");
+  if (report.rfind("window: ", 0) != 0 || blank == std::string::npos) return std::nullopt;
+  return Box{report.substr(8, blank - 8), report.substr(blank + 2)};
+}
+
+// --help, --version and bad options: a message box, closed by the reader as a user
+// presses OK, then the exit code, and no window at any time.
+TEST(wine_command_line, messages_in_a_box_and_the_exit_code) {
+  const std::string usage = UsageText();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string text;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"--help"}, usage, 0},
+      {{"--version"}, VersionText(), 0},
+      {{"--scale", "9"},
+       "straight-four: --scale takes a whole number from 1 to 8, not \"9\"\n\n" + usage,
+       kExitUsage},
+      {{"--stereo", "wiggle"},
+       "straight-four: --stereo takes cross, parallel, anaglyph, left or right, not "
+       "\"wiggle\"\n\n" +
+           usage,
+       kExitUsage},
+      // Windows' quoting keeps an argument with a space in it whole.
+      {{"--stereo", "left eye"},
+       "straight-four: --stereo takes cross, parallel, anaglyph, left or right, not \"left "
+       "eye\"\n\n" +
+           usage,
+       kExitUsage},
+      {{"--fullscreen"}, "straight-four: unknown option \"--fullscreen\"\n\n" + usage, kExitUsage},
+      {{"engine.jpg"}, "straight-four: unexpected argument \"engine.jpg\"\n\n" + usage, kExitUsage},
+  };
+  StopWine();
+  Xvfb xvfb;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    WineProgram program(SF_WINDOWS_PROGRAM, c.arguments, xvfb.display_name());
+    WineProgram reader(SF_MESSAGE_BOX_READER, {"60"}, xvfb.display_name(),
+                       WineProgram::Session::kShared);
+    const auto read = reader.Wait(90s);
+    ASSERT_TRUE(read.has_value()) << "the reader did not finish";
+    ASSERT_EQ(read->code, 0) << reader.Output() << "\nprogram: " << program.Output();
+    const std::optional<Box> box = ReadBox(reader.Output());
+    ASSERT_TRUE(box.has_value()) << reader.Output();
+    EXPECT_EQ(box->window, "none");
+    EXPECT_EQ(box->text, c.text);
+    const auto exit = program.Wait(kExitTimeout);
+    ASSERT_TRUE(exit.has_value()) << "still running after its box closed";
+    EXPECT_EQ(exit->code, c.exit_code);
+  }
 }
 
 }  // namespace
