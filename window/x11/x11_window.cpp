@@ -280,9 +280,19 @@ void X11Window::Impl::Open() {
 
 void X11Window::Impl::AwaitFirstExposure() {
   // Only the exposure is taken from the queue; input that arrives meanwhile stays there
-  // for the first pump.
-  XEvent exposure;
-  XWindowEvent(display, xwindow, ExposureMask, &exposure);
+  // for the first pump. A window destroyed before it was ever shown would never be
+  // exposed, so its destruction ends the wait too, for the pump to report.
+  XEvent event;
+  XIfEvent(
+      display, &event,
+      [](Display*, XEvent* candidate, XPointer ours) {
+        const auto window = *reinterpret_cast<Window*>(ours);
+        return static_cast<Bool>(
+            (candidate->type == Expose && candidate->xexpose.window == window) ||
+            (candidate->type == DestroyNotify && candidate->xdestroywindow.window == window));
+      },
+      reinterpret_cast<XPointer>(&xwindow));
+  if (event.type == DestroyNotify) faults.window_gone = true;
   exposed = true;
 }
 
@@ -452,7 +462,7 @@ void X11Window::Impl::Show(const Picture& picture) {
     // The first frame replaces only the plain background, so it is drawn with the
     // border as soon as the window is on screen, with nothing to wait for.
     AwaitFirstExposure();
-    Paint();
+    if (!faults.window_gone) Paint();
     XFlush(display);
     return;
   }
@@ -610,6 +620,7 @@ void X11Window::Impl::Handle(XEvent& event) {
                   ShiftCode(event.xmotion.state));
       break;
     case Expose:
+      exposed = true;
       if (event.xexpose.count == 0) Paint();
       break;
     case ClientMessage:
