@@ -166,9 +166,7 @@ struct X11Window::Impl {
   void StartScaling();
   void Describe();
   void StartPresenting();
-  void PutFrame(const DecodedFrame& frame, Drawable target, int x, int y) const;
   Picture Upload(const DecodedFrame& frame) const;
-  void UploadFirstFrame();
   void Paint() const;
   void Draw(const Picture& picture, Drawable target, ::Picture target_scaled, int x, int y) const;
   void FillRect(std::uint32_t colour, const Rect& rect) const;
@@ -208,11 +206,6 @@ struct X11Window::Impl {
   std::future<DecodedFrame> first_frame;  // Image1, decoded while the window goes up
   const Picture* shown = nullptr;
   bool exposed = false;  // the window has been on screen
-  // Image1 at scale 1 until it is first shown: then it goes straight into the window,
-  // which the server does at once, and only afterwards into its pixmap, whose new
-  // memory costs the server milliseconds to fill.
-  std::optional<DecodedFrame> first_pixels;
-  Picture* first_picture = nullptr;  // its holder, with no pixmap until then
 
   // Present: each shown frame (or, for the frame already shown, a request to be told of
   // the next vertical blank) is answered by one completion event at that blank; the
@@ -229,7 +222,7 @@ X11Window::Impl::~Impl() {
     for (const auto& picture : pictures) {
       if (!picture) continue;
       if (picture->scaled != 0) XRenderFreePicture(display, picture->scaled);
-      if (picture->pixmap != 0) XFreePixmap(display, picture->pixmap);
+      XFreePixmap(display, picture->pixmap);
     }
     for (std::size_t i = 0; i < back.size(); ++i) {
       if (back_scaled[i] != 0) XRenderFreePicture(display, back_scaled[i]);
@@ -385,7 +378,7 @@ void X11Window::Impl::StartPresenting() {
   present_opcode = opcode;
 }
 
-void X11Window::Impl::PutFrame(const DecodedFrame& frame, Drawable target, int x, int y) const {
+Picture X11Window::Impl::Upload(const DecodedFrame& frame) const {
   if (frame.pixels.size() != static_cast<std::size_t>(kFrameWidth) * kFrameHeight) {
     throw FrameError("a built-in frame is not " + std::to_string(kFrameWidth) + " x " +
                      std::to_string(kFrameHeight) + " pixels");
@@ -410,16 +403,13 @@ void X11Window::Impl::PutFrame(const DecodedFrame& frame, Drawable target, int x
       }
     }
   }
-  XPutImage(display, target, gc, image, 0, 0, x, y, kFrameWidth, kFrameHeight);
-  image->data = nullptr;  // the buffer is not Xlib's to free
-  XDestroyImage(image);
-}
 
-Picture X11Window::Impl::Upload(const DecodedFrame& frame) const {
   Picture picture;
   picture.pixmap =
       XCreatePixmap(display, xwindow, kFrameWidth, kFrameHeight, static_cast<unsigned>(depth));
-  PutFrame(frame, picture.pixmap, 0, 0);
+  XPutImage(display, picture.pixmap, gc, image, 0, 0, 0, 0, kFrameWidth, kFrameHeight);
+  image->data = nullptr;  // the buffer is not Xlib's to free
+  XDestroyImage(image);
 
   if (scale > 1) {
     picture.scaled = XRenderCreatePicture(display, picture.pixmap, render_format, 0, nullptr);
@@ -433,13 +423,6 @@ Picture X11Window::Impl::Upload(const DecodedFrame& frame) const {
     XRenderSetPictureFilter(display, picture.scaled, FilterNearest, nullptr, 0);
   }
   return picture;
-}
-
-void X11Window::Impl::UploadFirstFrame() {
-  if (first_picture == nullptr) return;
-  *first_picture = Upload(*first_pixels);
-  first_pixels.reset();
-  first_picture = nullptr;
 }
 
 void X11Window::Impl::FillRect(std::uint32_t colour, const Rect& rect) const {
@@ -474,27 +457,16 @@ void X11Window::Impl::Show(const Picture& picture) {
   const bool same = &picture == shown;
   shown = &picture;
   if (!exposed) {
-    // The window goes on screen only now, with its first frame ready: it never shows
-    // blank, and the server's work of putting it up does not stand between the frame
-    // and the screen. The frame replaces only the plain background, so it is drawn
-    // with the border as soon as the window is exposed, with no blank to wait for.
+    // The window goes on screen only now, with its first frame ready in the server: it
+    // is never blank for longer than the server takes to expose it. The frame replaces
+    // only the plain background, so it is drawn with the border as soon as the window
+    // is exposed, with no blank to wait for.
     XMapWindow(display, xwindow);
     AwaitFirstExposure();
-    if (!faults.window_gone) {
-      if (&picture == first_picture) {
-        for (const BorderLine& line : kBorderLines)
-          FillRect(line.colour, line.rect);
-        PutFrame(*first_pixels, xwindow, kVisibleInterior.x, kVisibleInterior.y);
-      } else {
-        UploadFirstFrame();
-        Paint();
-      }
-    }
+    if (!faults.window_gone) Paint();
     XFlush(display);
-    UploadFirstFrame();
     return;
   }
-  UploadFirstFrame();
   if (present_opcode < 0) {
     if (options.pace_to_refresh) std::this_thread::sleep_until(pacer.NextSlot(Clock::now()));
     if (!same) {
@@ -696,13 +668,7 @@ const Picture& X11Window::HolderPicture(int holder) {
                                                                    : DecodeBuiltinFrame(holder);
     if (impl_->options.stereo != StereoMode::kCross)
       frame = ShowInMode(frame, impl_->options.stereo);
-    if (holder == 1 && impl_->scale == 1 && !impl_->exposed) {
-      slot = std::make_unique<Picture>();
-      impl_->first_pixels = std::move(frame);
-      impl_->first_picture = slot.get();
-    } else {
-      slot = std::make_unique<Picture>(impl_->Upload(frame));
-    }
+    slot = std::make_unique<Picture>(impl_->Upload(frame));
   }
   return *slot;
 }
