@@ -227,6 +227,17 @@ class wine_window : public testing::Test {
     return std::nullopt;
   }
 
+  // Whether `frame` shows within 10 s; for steps whose result is known, so that no
+  // wait for the picture to settle is needed.
+  testing::AssertionResult Reaches(int frame) {
+    const auto deadline = Clock::now() + 10s;
+    do {
+      if (FrameShown() == frame) return testing::AssertionSuccess();
+    } while (Clock::now() < deadline);
+    return testing::AssertionFailure() << "Image" << frame + 1 << " never showed; nearest Image"
+                                       << last_match_.frame + 1 << ", mean " << last_match_.mean;
+  }
+
   // The pointer to a pixel of the window as drawn at scale 1.
   void MoveTo(int x, int y) { x_->MovePointer(window_, x * scale_, y * scale_); }
 
@@ -328,6 +339,74 @@ TEST_P(wine_window_at_scale, hand_crank_turns_as_at_scale_one_then_double_click_
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(SettledFrame(), *stopped);
   x_->DoubleClick();
+  ExpectExitZero();
+}
+
+// Moves are coalesced on their way into the program and, within one pass, only the last
+// of them counts; so each step here is seen on screen before the next one is sent.
+TEST_F(wine_window, a_drag_beyond_the_window_keeps_turning_the_crank) {
+  ASSERT_TRUE(Running());
+  x_->TypeKeysym(XK_asterisk);
+  MoveTo(200, 100);
+  const std::optional<int> stopped = SettledFrame();
+  ASSERT_TRUE(stopped.has_value())
+      << "nearest Image" << last_match_.frame + 1 << ", mean " << last_match_.mean;
+  const int s = *stopped;
+  x_->Click();       // hand-crank mode
+  MoveTo(200, 140);  // down: one ahead
+  ASSERT_TRUE(Reaches((s + 1) % kFrameCount));
+  // Far enough from the click for no double-click, however soon after it.
+  x_->PressButton(true);
+  // The capture keeps the moves coming from above the window, as negative Y: read
+  // unsigned they would be far below it and turn the crank ahead. (With no window
+  // manager, Wine puts the client area 22 pixels below the top of the screen.)
+  MoveTo(200, -8);
+  EXPECT_TRUE(Reaches(s));
+  MoveTo(200, -18);
+  EXPECT_TRUE(Reaches((s + kFrameCount - 1) % kFrameCount));
+  MoveTo(kClientWidth + 40, -18);  // level, off to the right as well: ahead
+  EXPECT_TRUE(Reaches(s));
+  // Let go out there: no click, so still cranking.
+  x_->PressButton(false);
+  MoveTo(200, 140);
+  EXPECT_TRUE(Reaches((s + 1) % kFrameCount));
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
+}
+
+// The start-up run goes on in hand-crank mode until the pointer moves on the picture,
+// so a move over the border that reached the crank would stop it, and a click there
+// that counted would leave the mode, where the move after it would not stop the run.
+TEST_F(wine_window, moves_and_a_click_on_the_border_leave_the_run_and_the_mode_alone) {
+  ASSERT_TRUE(Running());
+  MoveTo(100, 100);
+  x_->Click();  // hand-crank mode
+  const std::pair<int, int> border[] = {{100, 1},
+                                        {100, 0},
+                                        {0, 120},
+                                        {1, 120},
+                                        {kClientWidth - 1, 120},
+                                        {kClientWidth - 2, 120},
+                                        {kClientWidth - 1, kClientHeight - 1}};
+  for (const auto& [x, y] : border)
+    MoveTo(x, y);
+  x_->Click();
+  // Each grab follows the input above at the X server; the third change is drawn after
+  // a pass that had all of it.
+  std::optional<int> last = FrameShown();
+  const auto deadline = Clock::now() + 30s;
+  for (int changes = 0; changes < 3;) {
+    ASSERT_LT(Clock::now(), deadline) << "the run stopped after " << changes << " changes";
+    const std::optional<int> now = FrameShown();
+    if (now != last) ++changes;
+    last = now;
+  }
+  MoveTo(100, 140);  // on the picture: stops the run
+  const std::optional<int> cranked = SettledFrame();
+  ASSERT_TRUE(cranked.has_value()) << "still running: no longer in hand-crank mode";
+  MoveTo(100, 180);  // down: one ahead
+  EXPECT_TRUE(Reaches((*cranked + 1) % kFrameCount));
+  x_->TypeKeysym(XK_Escape);
   ExpectExitZero();
 }
 
