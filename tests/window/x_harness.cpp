@@ -492,7 +492,21 @@ void XClient::WatchPasses(XWindow window) {
   XSync(display_, False);
 }
 
-std::optional<XClient::Pass> XClient::NextPass(std::chrono::milliseconds timeout) {
+std::optional<XClient::Pass> XClient::Completion(XEvent& event) {
+  if (event.type != GenericEvent || event.xcookie.extension != present_opcode_ ||
+      !XGetEventData(display_, &event.xcookie)) {
+    return std::nullopt;
+  }
+  std::optional<Pass> pass;
+  const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
+  if (complete->evtype == PresentCompleteNotify && complete->window == watched_) {
+    pass = complete->kind == PresentCompleteKindPixmap ? Pass::kNewFrame : Pass::kSameFrame;
+  }
+  XFreeEventData(display_, &event.xcookie);
+  return pass;
+}
+
+void XClient::DropQueuedEvents() {
   // Only a pass that completes from now on counts: completions already on their way
   // describe pictures that may have been replaced since.
   XSync(display_, False);
@@ -500,43 +514,27 @@ std::optional<XClient::Pass> XClient::NextPass(std::chrono::milliseconds timeout
     XEvent stale;
     XNextEvent(display_, &stale);
   }
+}
+
+std::optional<XClient::Pass> XClient::NextPass(std::chrono::milliseconds timeout) {
+  DropQueuedEvents();
   const auto deadline = Clock::now() + timeout;
   while (WaitForEvent(deadline)) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (event.type != GenericEvent || event.xcookie.extension != present_opcode_ ||
-        !XGetEventData(display_, &event.xcookie)) {
-      continue;
-    }
-    std::optional<Pass> pass;
-    const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
-    if (complete->evtype == PresentCompleteNotify && complete->window == watched_) {
-      pass = complete->kind == PresentCompleteKindPixmap ? Pass::kNewFrame : Pass::kSameFrame;
-    }
-    XFreeEventData(display_, &event.xcookie);
-    if (pass) return pass;
+    if (const auto pass = Completion(event)) return pass;
   }
   return std::nullopt;
 }
 
 int XClient::CountPasses(std::chrono::milliseconds duration) {
-  XSync(display_, False);
-  while (XPending(display_) > 0) {
-    XEvent stale;
-    XNextEvent(display_, &stale);
-  }
+  DropQueuedEvents();
   int passes = 0;
   const auto deadline = Clock::now() + duration;
   while (WaitForEvent(deadline)) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (event.type != GenericEvent || event.xcookie.extension != present_opcode_ ||
-        !XGetEventData(display_, &event.xcookie)) {
-      continue;
-    }
-    const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
-    if (complete->evtype == PresentCompleteNotify && complete->window == watched_) ++passes;
-    XFreeEventData(display_, &event.xcookie);
+    if (Completion(event)) ++passes;
   }
   return passes;
 }
@@ -550,15 +548,8 @@ int XClient::TakePasses() {
   while (XEventsQueued(display_, QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (event.type != GenericEvent || event.xcookie.extension != present_opcode_ ||
-        !XGetEventData(display_, &event.xcookie)) {
-      continue;
-    }
-    const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
-    if (complete->evtype == PresentCompleteNotify && complete->window == watched_) {
+    if (Completion(event))
       ++(event.xcookie.serial < last_grab_request_ ? passes : passes_after_grab_);
-    }
-    XFreeEventData(display_, &event.xcookie);
   }
   return passes;
 }

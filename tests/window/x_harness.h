@@ -19,6 +19,7 @@
 #include "window/frames/builtin_frames.h"
 
 struct _XDisplay;  // Xlib's Display, kept out of every includer
+union _XEvent;     // and its XEvent
 
 namespace sf::xharness {
 
@@ -167,6 +168,10 @@ class XClient {
  private:
   // Waits for an event this client selected; false at the deadline.
   bool WaitForEvent(Clock::time_point deadline);
+  // The pass `event` completes, if it is a completion on the watched window.
+  std::optional<Pass> Completion(_XEvent& event);
+  // Empties the queue of every event sent before the call.
+  void DropQueuedEvents();
 
   _XDisplay* display_ = nullptr;
   int present_opcode_ = -1;
