@@ -81,7 +81,7 @@ std::string_view StereoModeName(StereoMode mode) {
   return "cross";
 }
 
-DecodedFrame ShowInMode(const DecodedFrame& frame, StereoMode mode) {
+DecodedFrame ShowInMode(DecodedFrame frame, StereoMode mode) {
   if (mode == StereoMode::kCross) return frame;
   DecodedFrame out;
   out.pixels.assign(static_cast<std::size_t>(kFrameWidth) * kFrameHeight, 0);  // black

@@ -25,7 +25,8 @@ enum class StereoMode {
 std::optional<StereoMode> StereoModeNamed(std::string_view name);
 std::string_view StereoModeName(StereoMode mode);
 
-// `frame` (a 512 x 384 cross-eyed pair) as `mode` shows it, 512 x 384.
-DecodedFrame ShowInMode(const DecodedFrame& frame, StereoMode mode);
+// `frame` (a 512 x 384 cross-eyed pair) as `mode` shows it, 512 x 384. Taken by value,
+// so that the cross-eyed mode hands a frame back without copying it.
+DecodedFrame ShowInMode(DecodedFrame frame, StereoMode mode);
 
 }  // namespace sf

@@ -666,9 +666,8 @@ const Picture& X11Window::HolderPicture(int holder) {
     // and the decoded pixels are dropped as soon as the server has them.
     DecodedFrame frame = holder == 1 && impl_->first_frame.valid() ? impl_->first_frame.get()
                                                                    : DecodeBuiltinFrame(holder);
-    if (impl_->options.stereo != StereoMode::kCross)
-      frame = ShowInMode(frame, impl_->options.stereo);
-    slot = std::make_unique<Picture>(impl_->Upload(frame));
+    slot = std::make_unique<Picture>(
+        impl_->Upload(ShowInMode(std::move(frame), impl_->options.stereo)));
   }
   return *slot;
 }
