@@ -216,7 +216,7 @@ void BM_XlibPutPicture(benchmark::State& state) {
   XCloseDisplay(d);
 }
 
-BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XlibPutPicture)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewerPassAtK0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 

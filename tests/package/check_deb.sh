@@ -24,6 +24,13 @@ version=$(dpkg-deb -f "$deb" Version)
 [ "$(basename "$deb")" = "${name}_${version}_amd64.deb" ] ||
   fail "$(basename "$deb") is not named ${name}_${version}_amd64.deb"
 
+# The program opens these itself when it first needs them, so dpkg-shlibdeps cannot
+# find them; without them it could show no frame at a scale, nor present tear-free.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libxpresent1 libxrender1; do
+  grep -qw "$library" <<<"$depends" || fail "Depends ($depends) lacks $library"
+done
+
 # A package left installed by an earlier run would make apt-get keep the old files.
 if installed; then apt_get remove "$name"; fi
 trap 'if installed; then apt_get remove "$name" || true; fi' EXIT

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/window/viewer_fixture.h"
+#include "window/ending.h"
 
 namespace sf {
 namespace {
@@ -126,10 +129,48 @@ TEST_F(ViewerTest, PresentsEachNewFrameAtAVerticalBlank) {
   EXPECT_EQ(same_frames, 4) << "a still engine draws nothing, yet still passes once a refresh";
 }
 
-TEST(ViewerWithoutPresent, CopiesTheFramesIn) {
-  Xvfb xvfb({"-extension", "Present"});
+// A directory whose libXpresent.so.1 and libXrender.so.1 are empty files: first on
+// LD_LIBRARY_PATH, it stands for a system where those libraries are missing or broken.
+class BrokenExtensionLibraries {
+ public:
+  BrokenExtensionLibraries() {
+    char name[] = "/tmp/sf-broken-libs-XXXXXX";
+    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    directory_ = name;
+    for (const char* library : kLibraries)
+      std::ofstream(directory_ + "/" + library).put('\0');
+  }
+  ~BrokenExtensionLibraries() {
+    for (const char* library : kLibraries)
+      unlink((directory_ + "/" + library).c_str());
+    rmdir(directory_.c_str());
+  }
+  std::string Environment() const { return "LD_LIBRARY_PATH=" + directory_; }
+
+ private:
+  static constexpr const char* kLibraries[] = {"libXpresent.so.1", "libXrender.so.1"};
+  std::string directory_;
+};
+
+struct WithoutPresent {
+  const char* name;
+  bool server_has_present;
+};
+
+void PrintTo(const WithoutPresent& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ViewerWithoutPresent : public ::testing::TestWithParam<WithoutPresent> {};
+
+TEST_P(ViewerWithoutPresent, CopiesTheFramesIn) {
+  const BrokenExtensionLibraries broken;
+  Xvfb xvfb(GetParam().server_has_present ? std::vector<std::string>{}
+                                          : std::vector<std::string>{"-extension", "Present"});
   XClient x(xvfb.display_name());
-  Process viewer(SF_VIEWER_PATH, {"DISPLAY=" + xvfb.display_name()});
+  std::vector<std::string> env = {"DISPLAY=" + xvfb.display_name()};
+  if (GetParam().server_has_present) env.push_back(broken.Environment());
+  Process viewer(SF_VIEWER_PATH, env);
   const auto window = x.FindWindow(kWindowTitle, 30s);
   ASSERT_TRUE(window) << viewer.StandardError();
   std::vector<int> frames;
@@ -139,9 +180,27 @@ TEST(ViewerWithoutPresent, CopiesTheFramesIn) {
         Catalog().Identify(x.Grab(*window, kInteriorLeft, kInteriorTop, kFrameWidth, kFrameHeight));
     if (frame >= 0 && (frames.empty() || frames.back() != frame)) frames.push_back(frame);
   }
-  ASSERT_EQ(frames.size(), 6u) << "the picture does not run";
+  ASSERT_EQ(frames.size(), 6u) << "the picture does not run; stderr: " << viewer.StandardError();
   for (std::size_t i = 1; i < frames.size(); ++i)
     EXPECT_EQ(frames[i], (frames[i - 1] + 1) % kFrames) << "change " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerWithoutPresent,
+                         ::testing::Values(WithoutPresent{"ServerWithout", false},
+                                           WithoutPresent{"LibraryBroken", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ViewerWithoutRender, AScaleAboveOneExitsWithAClearMessage) {
+  const BrokenExtensionLibraries broken;
+  Xvfb xvfb;
+  Process viewer(SF_VIEWER_PATH, {"DISPLAY=" + xvfb.display_name(), broken.Environment()},
+                 {"--scale", "2"});
+  const auto status = viewer.Wait(30s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, kExitFailure);
+  EXPECT_EQ(viewer.StandardError(),
+            "straight-four: cannot scale pictures without libXrender.so.1; try --scale 1\n");
 }
 
 // Input that reaches the window before its first frame is handled in the loading pumps.

@@ -9,8 +9,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xpresent.h>
-#include <X11/extensions/Xrender.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,6 +32,7 @@
 #include "window/refresh_pacer.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
+#include "window/x11/extension_libraries.h"
 #include "window/x11/termination.h"
 #include "window/x11/xsettings.h"
 
@@ -196,6 +194,7 @@ struct X11Window::Impl {
   // the pair's pixels stay sharp and their disparity exact, and no scaled copy of a
   // frame is ever kept.
   int scale = 1;
+  const RenderLibrary* render = nullptr;  // opened only above scale 1
   XRenderPictFormat* render_format = nullptr;
   ::Picture window_scaled = 0;
   std::array<Pixmap, 2> back{};  // what Present shows at a scale: one shown, one drawn
@@ -203,32 +202,32 @@ struct X11Window::Impl {
   std::size_t next_back = 0;
 
   std::array<std::unique_ptr<Picture>, kFrameCount> pictures;
-  std::future<DecodedFrame> first_frame;  // Image1, decoded while the window goes up
   const Picture* shown = nullptr;
   bool exposed = false;  // the window has been on screen
 
   // Present: each shown frame (or, for the frame already shown, a request to be told of
   // the next vertical blank) is answered by one completion event at that blank; the
   // next frame waits for it.
-  int present_opcode = -1;  // -1: frames are copied and paced by `pacer`
+  bool present_checked = false;
+  const PresentLibrary* present = nullptr;  // opened once the first frame is up
+  int present_opcode = -1;                  // -1: frames are copied and paced by `pacer`
   std::uint32_t present_serial = 0;
   bool awaiting_completion = false;
   RefreshPacer pacer;
 };
 
 X11Window::Impl::~Impl() {
-  if (first_frame.valid()) first_frame.wait();
   if (display != nullptr) {
     for (const auto& picture : pictures) {
       if (!picture) continue;
-      if (picture->scaled != 0) XRenderFreePicture(display, picture->scaled);
+      if (picture->scaled != 0) render->FreePicture(display, picture->scaled);
       XFreePixmap(display, picture->pixmap);
     }
     for (std::size_t i = 0; i < back.size(); ++i) {
-      if (back_scaled[i] != 0) XRenderFreePicture(display, back_scaled[i]);
+      if (back_scaled[i] != 0) render->FreePicture(display, back_scaled[i]);
       if (back[i] != 0) XFreePixmap(display, back[i]);
     }
-    if (window_scaled != 0 && !faults.window_gone) XRenderFreePicture(display, window_scaled);
+    if (window_scaled != 0 && !faults.window_gone) render->FreePicture(display, window_scaled);
     if (gc != nullptr) XFreeGC(display, gc);
     if (xwindow != 0 && !faults.window_gone) XDestroyWindow(display, xwindow);
     XCloseDisplay(display);
@@ -237,10 +236,6 @@ X11Window::Impl::~Impl() {
 }
 
 void X11Window::Impl::Open() {
-  // Image1 is wanted the moment the window stands; decoding it on the other core while
-  // the window goes up takes its few milliseconds off the first picture.
-  first_frame = std::async(std::launch::async, DecodeBuiltinFrame, 1);
-
   display = XOpenDisplay(nullptr);
   if (display == nullptr) throw WindowError("cannot open the X display " + DisplayName());
   XSetErrorHandler(OnXError);
@@ -270,9 +265,9 @@ void X11Window::Impl::Open() {
   gc = XCreateGC(display, xwindow, 0, nullptr);
   XSetGraphicsExposures(display, gc, False);
   if (scale > 1) StartScaling();
-  if (options.use_present) StartPresenting();
-  // The server sets all this up while the first frame is decoded; the first Show maps
-  // the window.
+  // Mapped now, so that the server puts the window up while the first frame is decoded;
+  // the background keeps the interior plain until the frame arrives.
+  XMapWindow(display, xwindow);
   XFlush(display);
 }
 
@@ -312,19 +307,23 @@ int X11Window::Impl::DesktopScale() {
 }
 
 void X11Window::Impl::StartScaling() {
+  render = OpenRenderLibrary();
+  if (render == nullptr) {
+    throw WindowError("cannot scale pictures without libXrender.so.1; try --scale 1");
+  }
   int event_base = 0, error_base = 0;
-  render_format = XRenderQueryExtension(display, &event_base, &error_base)
-                      ? XRenderFindVisualFormat(display, visual)
+  render_format = render->QueryExtension(display, &event_base, &error_base)
+                      ? render->FindVisualFormat(display, visual)
                       : nullptr;
   if (render_format == nullptr) {
     throw WindowError("the X display cannot scale pictures (no RENDER extension); try --scale 1");
   }
-  window_scaled = XRenderCreatePicture(display, xwindow, render_format, 0, nullptr);
+  window_scaled = render->CreatePicture(display, xwindow, render_format, 0, nullptr);
   for (std::size_t i = 0; i < back.size(); ++i) {
     back[i] =
         XCreatePixmap(display, xwindow, static_cast<unsigned>(kFrameWidth * scale),
                       static_cast<unsigned>(kFrameHeight * scale), static_cast<unsigned>(depth));
-    back_scaled[i] = XRenderCreatePicture(display, back[i], render_format, 0, nullptr);
+    back_scaled[i] = render->CreatePicture(display, back[i], render_format, 0, nullptr);
   }
 }
 
@@ -369,12 +368,18 @@ void X11Window::Impl::Describe() {
 }
 
 void X11Window::Impl::StartPresenting() {
+  // Once, for the first frame after the first; without the library or the extension:
+  // copies and the timer.
+  if (present_checked || !options.use_present) return;
+  present_checked = true;
+  present = OpenPresentLibrary();
+  if (present == nullptr) return;
   int opcode = 0, event_base = 0, error_base = 0, major = 0, minor = 0;
-  if (!XPresentQueryExtension(display, &opcode, &event_base, &error_base) ||
-      !XPresentQueryVersion(display, &major, &minor)) {
-    return;  // copies and the timer, then
+  if (!present->QueryExtension(display, &opcode, &event_base, &error_base) ||
+      !present->QueryVersion(display, &major, &minor)) {
+    return;
   }
-  XPresentSelectInput(display, xwindow, PresentCompleteNotifyMask);
+  present->SelectInput(display, xwindow, PresentCompleteNotifyMask);
   present_opcode = opcode;
 }
 
@@ -412,15 +417,15 @@ Picture X11Window::Impl::Upload(const DecodedFrame& frame) const {
   XDestroyImage(image);
 
   if (scale > 1) {
-    picture.scaled = XRenderCreatePicture(display, picture.pixmap, render_format, 0, nullptr);
+    picture.scaled = render->CreatePicture(display, picture.pixmap, render_format, 0, nullptr);
     // The transform maps each screen pixel back to the frame pixel it lies in; the
     // nearest filter copies that pixel whole, with no blending between neighbours.
     XTransform magnify{};
     magnify.matrix[0][0] = XDoubleToFixed(1.0 / scale);
     magnify.matrix[1][1] = XDoubleToFixed(1.0 / scale);
     magnify.matrix[2][2] = XDoubleToFixed(1.0);
-    XRenderSetPictureTransform(display, picture.scaled, &magnify);
-    XRenderSetPictureFilter(display, picture.scaled, FilterNearest, nullptr, 0);
+    render->SetPictureTransform(display, picture.scaled, &magnify);
+    render->SetPictureFilter(display, picture.scaled, FilterNearest, nullptr, 0);
   }
   return picture;
 }
@@ -437,9 +442,9 @@ void X11Window::Impl::Draw(const Picture& picture, Drawable target, ::Picture ta
   if (scale == 1) {
     XCopyArea(display, picture.pixmap, target, gc, 0, 0, kFrameWidth, kFrameHeight, x, y);
   } else {
-    XRenderComposite(display, PictOpSrc, picture.scaled, None, target_scaled, 0, 0, 0, 0, x, y,
-                     static_cast<unsigned>(kFrameWidth * scale),
-                     static_cast<unsigned>(kFrameHeight * scale));
+    render->Composite(display, PictOpSrc, picture.scaled, None, target_scaled, 0, 0, 0, 0, x, y,
+                      static_cast<unsigned>(kFrameWidth * scale),
+                      static_cast<unsigned>(kFrameHeight * scale));
   }
 }
 
@@ -457,16 +462,16 @@ void X11Window::Impl::Show(const Picture& picture) {
   const bool same = &picture == shown;
   shown = &picture;
   if (!exposed) {
-    // The window goes on screen only now, with its first frame ready in the server: it
-    // is never blank for longer than the server takes to expose it. The frame replaces
-    // only the plain background, so it is drawn with the border as soon as the window
-    // is exposed, with no blank to wait for.
-    XMapWindow(display, xwindow);
+    // The frame replaces only the plain background, so it is drawn with the border as
+    // soon as the window is exposed, with no blank to wait for. Present is wanted only
+    // from the next frame on.
     AwaitFirstExposure();
     if (!faults.window_gone) Paint();
     XFlush(display);
+    StartPresenting();
     return;
   }
+  StartPresenting();  // if a pump took the first exposure
   if (present_opcode < 0) {
     if (options.pace_to_refresh) std::this_thread::sleep_until(pacer.NextSlot(Clock::now()));
     if (!same) {
@@ -482,7 +487,7 @@ void X11Window::Impl::Show(const Picture& picture) {
     // Nothing to draw; only ask to hear of the next vertical blank, so that an idle
     // engine still makes at most one pass a refresh. (A divisor of 1 makes it the next
     // blank; with 0 the server would answer at once.)
-    XPresentNotifyMSC(display, xwindow, present_serial, 0, 1, 0);
+    present->NotifyMSC(display, xwindow, present_serial, 0, 1, 0);
   } else {
     // Shown whole at the next vertical blank, so no scan-out ever catches it half-drawn.
     // At a scale, the magnified frame is drawn into the back buffer the previous frame
@@ -493,9 +498,9 @@ void X11Window::Impl::Show(const Picture& picture) {
       source = back[next_back];
       next_back = (next_back + 1) % back.size();
     }
-    XPresentPixmap(display, xwindow, source, present_serial, None, None, kVisibleInterior.x * scale,
-                   kVisibleInterior.y * scale, None, None, None, PresentOptionNone, 0, 0, 0,
-                   nullptr, 0);
+    present->Pixmap(display, xwindow, source, present_serial, None, None,
+                    kVisibleInterior.x * scale, kVisibleInterior.y * scale, None, None, None,
+                    PresentOptionNone, 0, 0, 0, nullptr, 0);
   }
   awaiting_completion = options.pace_to_refresh;
   XFlush(display);
@@ -664,10 +669,8 @@ const Picture& X11Window::HolderPicture(int holder) {
   if (!slot) {
     // Decoded on first use, so the first frame shows before the others are decoded,
     // and the decoded pixels are dropped as soon as the server has them.
-    DecodedFrame frame = holder == 1 && impl_->first_frame.valid() ? impl_->first_frame.get()
-                                                                   : DecodeBuiltinFrame(holder);
     slot = std::make_unique<Picture>(
-        impl_->Upload(ShowInMode(std::move(frame), impl_->options.stereo)));
+        impl_->Upload(ShowInMode(DecodeBuiltinFrame(holder), impl_->options.stereo)));
   }
   return *slot;
 }
