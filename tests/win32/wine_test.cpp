@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -234,8 +235,22 @@ class wine_window : public testing::Test {
     do {
       if (FrameShown() == frame) return testing::AssertionSuccess();
     } while (Clock::now() < deadline);
-    return testing::AssertionFailure() << "Image" << frame + 1 << " never showed; nearest Image"
-                                       << last_match_.frame + 1 << ", mean " << last_match_.mean;
+    return testing::AssertionFailure() << "Image" << frame + 1 << " never showed; " << Nearest();
+  }
+
+  // Stops the start-up run with the pointer at (x, y) of the picture, ready to turn
+  // the crank from there; the frame it stops on, as SettledFrame.
+  std::optional<int> StopWithPointerAt(int x, int y) {
+    x_->TypeKeysym(XK_asterisk);
+    MoveTo(x, y);
+    return SettledFrame();
+  }
+
+  // For a failure message: the built-in frame the last picture came nearest.
+  std::string Nearest() const {
+    std::ostringstream text;
+    text << "nearest Image" << last_match_.frame + 1 << ", mean difference " << last_match_.mean;
+    return text.str();
   }
 
   // The pointer to a pixel of the window as drawn at scale 1.
@@ -253,8 +268,7 @@ class wine_window : public testing::Test {
     EXPECT_EQ(x_->Title(window_), kWindowTitle);
     EXPECT_EQ(x_->Size(window_), std::make_pair(kClientWidth * s, kClientHeight * s));
     EXPECT_TRUE(FrameShown(30s).has_value())
-        << "no built-in frame in the interior at scale " << s << "; nearest Image"
-        << last_match_.frame + 1 << ", mean difference " << last_match_.mean;
+        << "no built-in frame in the interior at scale " << s << "; " << Nearest();
     for (const BorderLine& line : kBorderLines) {
       const Rect& r = line.rect;
       const auto pixels = x_->Grab(window_, r.x * s, r.y * s, r.width * s, r.height * s);
@@ -283,8 +297,7 @@ TEST_F(wine_window, keys_stop_and_step_the_engine) {
   ASSERT_TRUE(Running());
   x_->TypeKeysym(XK_asterisk);  // stop the start-up run
   const std::optional<int> stopped = SettledFrame();
-  ASSERT_TRUE(stopped.has_value())
-      << "nearest Image" << last_match_.frame + 1 << ", mean " << last_match_.mean;
+  ASSERT_TRUE(stopped.has_value()) << Nearest();
   x_->TypeKeysym(XK_period);  // one ahead
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(SettledFrame(), (*stopped + 1) % kFrameCount);
@@ -320,11 +333,8 @@ TEST_P(wine_window_at_scale, title_size_look_and_first_frame_then_escape) {
 
 TEST_P(wine_window_at_scale, hand_crank_turns_as_at_scale_one_then_double_click_quits) {
   ASSERT_TRUE(Running());
-  x_->TypeKeysym(XK_asterisk);
-  MoveTo(200, 100);
-  const std::optional<int> stopped = SettledFrame();
-  ASSERT_TRUE(stopped.has_value())
-      << "nearest Image" << last_match_.frame + 1 << ", mean " << last_match_.mean;
+  const std::optional<int> stopped = StopWithPointerAt(200, 100);
+  ASSERT_TRUE(stopped.has_value()) << Nearest();
   x_->Click();                         // hand-crank mode
   std::this_thread::sleep_for(600ms);  // beyond the double-click time
   MoveTo(200, 140);                    // down: one frame ahead
@@ -346,11 +356,8 @@ TEST_P(wine_window_at_scale, hand_crank_turns_as_at_scale_one_then_double_click_
 // of them counts; so each step here is seen on screen before the next one is sent.
 TEST_F(wine_window, a_drag_beyond_the_window_keeps_turning_the_crank) {
   ASSERT_TRUE(Running());
-  x_->TypeKeysym(XK_asterisk);
-  MoveTo(200, 100);
-  const std::optional<int> stopped = SettledFrame();
-  ASSERT_TRUE(stopped.has_value())
-      << "nearest Image" << last_match_.frame + 1 << ", mean " << last_match_.mean;
+  const std::optional<int> stopped = StopWithPointerAt(200, 100);
+  ASSERT_TRUE(stopped.has_value()) << Nearest();
   const int s = *stopped;
   x_->Click();       // hand-crank mode
   MoveTo(200, 140);  // down: one ahead
@@ -454,8 +461,7 @@ class wine_stereo : public wine_window, public testing::WithParamInterface<Stere
 };
 
 TEST_P(wine_stereo, shows_the_modes_frames) {
-  EXPECT_TRUE(Running()) << "nearest Image" << last_match_.frame + 1 << " in this mode, mean "
-                         << last_match_.mean;
+  EXPECT_TRUE(Running()) << "in this mode, " << Nearest();
   x_->TypeKeysym(XK_Escape);
   ExpectExitZero();
 }
