@@ -2,7 +2,9 @@
 // that differs from system to system.
 #include "window/command_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 
 namespace sf {
 namespace {
@@ -16,10 +18,7 @@ std::optional<int> ParseScale(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted.append(1, '"').append(text).append(1, '"');
-  return quoted;
+  return '"' + ShownValue(text) + '"';
 }
 
 const std::string kBadScale = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale);
@@ -48,7 +47,7 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
       line.help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       line.version = true;
     } else if (const auto scale = OptionValue(args, i, "--scale")) {
       if (!*scale) return kBadScale + "; none given";
@@ -68,36 +67,154 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
   return line;
 }
 
-std::string UsageText() {
-  return "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"
-         "\n"
-         "A stereoscopic viewer of a straight-four engine's moving parts, turning as an\n"
-         "endless animation of eighteen frames. Each frame is a pair for cross-eyed viewing.\n"
-         "\n"
-         "Options:\n"
-         "  --scale N   show each frame pixel as N x N screen pixels (1 to 8); by default\n"
-         "              from the screen's density: 1 below 144 dpi, 2 below 240, else 3\n"
-         "  --stereo MODE  how each stereo pair is shown:\n"
-         "              cross     side by side for cross-eyed viewing (the default)\n"
-         "              parallel  side by side for wall-eyed (parallel) viewing\n"
-         "              anaglyph  one picture for red-cyan glasses, red over the left eye\n"
-         "              left      the left eye's view alone\n"
-         "              right     the right eye's view alone\n"
-         "  --help      show this text\n"
-         "  --version   show the version\n"
-         "\n"
-         "Keys:\n"
-         "  + or ,      run forward\n"
-         "  -           run backward\n"
-         "  * space .   stop; when stopped, step one frame ahead\n"
-         "  /           stop; when stopped, step one frame back\n"
-         "  Escape      quit\n"
-         "\n"
-         "Pointer:\n"
-         "  speed mode (at start): the pointer over the picture sets the pace\n"
-         "  click: hand-crank mode, where each movement turns the engine one frame,\n"
-         "         down ahead and up back; click again to go back to the run you left\n"
-         "  double-click: quit\n";
+std::string ShownValue(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  std::size_t characters = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (characters == kLongestShownValue) return shown + "...";
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // The length of a well-formed UTF-8 sequence starting here, or 0.
+    std::size_t length = 0;
+    if (byte < 0x80) {
+      length = 1;
+    } else if (byte >= 0xC2 && byte <= 0xF4) {
+      length = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      if (i + length > text.size()) length = 0;
+      for (std::size_t j = 1; j < length; ++j) {
+        if ((static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80) length = 0;
+      }
+      // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
+      const auto second = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0x80;
+      if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second >= 0xA0) ||
+          (byte == 0xF0 && second < 0x90) || (byte == 0xF4 && second >= 0x90)) {
+        length = 0;
+      }
+      // C1 controls (U+0080 to U+009F) act on some terminals like their 7-bit forms.
+      if (length == 2 && byte == 0xC2 && second < 0xA0) length = 0;
+    }
+    if (length == 1 && byte >= 0x20 && byte != 0x7F) {
+      shown += text[i];
+    } else if (length > 1) {
+      shown.append(text.substr(i, length));
+    } else {
+      switch (byte) {
+        case '\n':
+          shown += "\\n";
+          break;
+        case '\t':
+          shown += "\\t";
+          break;
+        case '\r':
+          shown += "\\r";
+          break;
+        default:
+          shown.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+      }
+      length = 1;
+    }
+    i += length;
+    ++characters;
+  }
+  return shown;
+}
+
+std::string UsageErrorText(std::string_view reason) {
+  return "straight-four: " + std::string(reason) + "\nTry 'straight-four --help'.";
+}
+
+namespace {
+
+// One entry of the help: a term (an option, a key, a pointer action) and what it does,
+// in one or more lines.
+struct HelpEntry {
+  std::string_view term;
+  std::initializer_list<std::string_view> meaning;
+  std::string_view of = {};  // the option whose value the term is, if any
+};
+
+struct HelpSection {
+  std::string_view heading;
+  std::initializer_list<HelpEntry> entries;
+};
+
+const HelpSection kHelpSections[] = {
+    {"Options",
+     {
+         {"--scale N",
+          {"show each frame pixel as N x N screen pixels (1 to 8); by",
+           "default from the screen's density (1 below 144 dpi, 2 below",
+           "240, else 3), as large as still fits the screen"}},
+         {"--stereo MODE", {"how each stereo pair is shown:"}},
+         {"cross", {"side by side for cross-eyed viewing (the default)"}, "--stereo"},
+         {"parallel", {"side by side for wall-eyed (parallel) viewing"}, "--stereo"},
+         {"anaglyph", {"one picture for red-cyan glasses, red over the left eye"}, "--stereo"},
+         {"left", {"the left eye's view alone"}, "--stereo"},
+         {"right", {"the right eye's view alone"}, "--stereo"},
+         {"-h, --help", {"show this text"}},
+         {"-V, --version", {"show the version"}},
+     }},
+    {"Keys",
+     {
+         {"+ or ,", {"run forward"}},
+         {"-", {"run backward"}},
+         {"* space .", {"stop; when stopped, step one frame ahead"}},
+         {"/", {"stop; when stopped, step one frame back"}},
+         {"Escape", {"quit"}},
+     }},
+    {"Pointer",
+     {
+         {"speed mode", {"(at start) the pointer over the picture sets the pace"}},
+         {"click",
+          {"hand-crank mode, where each movement turns the engine one",
+           "frame, down ahead and up back; click again to go back to the", "run you left"}},
+         {"double-click", {"quit"}},
+     }},
+};
+
+}  // namespace
+
+std::string HelpText(HelpLayout layout) {
+  std::string text =
+      "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"
+      "\n";
+  if (layout == HelpLayout::kTerminal) {
+    text +=
+        "A stereoscopic viewer of a straight-four engine's moving parts, turning as an\n"
+        "endless animation of eighteen frames. Each frame is a pair for cross-eyed\n"
+        "viewing.\n";
+  } else {
+    // A message box wraps its own lines, so a paragraph is one line.
+    text +=
+        "A stereoscopic viewer of a straight-four engine's moving parts, turning as an "
+        "endless animation of eighteen frames. Each frame is a pair for cross-eyed viewing.\n";
+  }
+  constexpr std::size_t kTermColumn = 17;  // where meanings start in a terminal
+  for (const HelpSection& section : kHelpSections) {
+    text.append("\n").append(section.heading).append(":\n");
+    for (const HelpEntry& entry : section.entries) {
+      if (layout == HelpLayout::kTerminal) {
+        std::string line = (entry.of.empty() ? "  " : "    ") + std::string(entry.term);
+        for (std::string_view part : entry.meaning) {
+          line.resize(std::max(line.size() + 1, kTermColumn), ' ');
+          text.append(line).append(part).append("\n");
+          line.clear();
+        }
+      } else {
+        if (!entry.of.empty()) text.append(entry.of).append(" ");
+        text.append(entry.term).append(": ");
+        bool first = true;
+        for (std::string_view part : entry.meaning) {
+          if (!first) text += ' ';
+          text.append(part);
+          first = false;
+        }
+        text += '\n';
+      }
+    }
+  }
+  return text;
 }
 
 std::string VersionText() {

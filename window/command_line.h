@@ -1,5 +1,6 @@
 // The program's few options, the same on every system:
 //   straight-four [--scale N] [--stereo MODE] [--help] [--version]
+// and the texts it says about them.
 #pragma once
 
 #include <optional>
@@ -18,16 +19,32 @@ inline constexpr int kMaxScale = 8;
 struct CommandLine {
   std::optional<int> scale;                // --scale N: each frame pixel as N x N screen pixels
   StereoMode stereo = StereoMode::kCross;  // --stereo MODE
-  bool help = false;
-  bool version = false;
+  bool help = false;                       // --help or -h
+  bool version = false;                    // --version or -V
 };
 
 // The arguments after the program's name, or one line saying what is wrong with them
-// (without the program's name or a newline).
+// (without the program's name or a newline). Any text of the user's in it is passed
+// through ShownValue first.
 std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::string_view> args);
 
-// What --help prints: the usage line, the keys and the pointer's modes.
-std::string UsageText();
+// Text from outside (an option's value) as a message may show it: at most
+// kLongestShownValue characters, then "...", with control characters and bytes that
+// are not UTF-8 written as escapes, so that nothing the user typed can move the cursor,
+// recolour a terminal or make a message box as wide as the screen.
+inline constexpr std::size_t kLongestShownValue = 40;
+std::string ShownValue(std::string_view text);
+
+// What a bad command line gets: "straight-four: <reason>" and, on a line of its own,
+// where to find the options. No newline at the end.
+std::string UsageErrorText(std::string_view reason);
+
+// What --help shows: the usage line, the options, the keys and the pointer's modes.
+// kTerminal lines terms and meanings up in columns of a fixed-width font; a message
+// box's font is proportional, where spaces align nothing, so kProportional puts each
+// term first on its line with its meaning after a colon.
+enum class HelpLayout { kTerminal, kProportional };
+std::string HelpText(HelpLayout layout = HelpLayout::kTerminal);
 
 // What --version prints, e.g. "straight-four 1.0.0".
 std::string VersionText();

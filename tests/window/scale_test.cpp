@@ -96,32 +96,32 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledViewerTest, ::testing::Values(2, 3),
                                                   : "Scale" + std::to_string(info.param);
                          });
 
+// Every way a command line can be wrong is in the parser's own table test; here, what the
+// program does with one: the message on stderr exactly, exit code 2, no window.
 TEST(ViewerCommandLine, BadOptionsExitWithCodeTwoBeforeAnyWindow) {
   struct Case {
     std::vector<std::string> args;
-    std::string first_line;
+    std::string error;
   };
   const Case cases[] = {
-      {{"--scale"}, "straight-four: --scale takes a whole number from 1 to 8; none given"},
-      {{"--scale", "0"}, "straight-four: --scale takes a whole number from 1 to 8, not \"0\""},
-      {{"--scale", "9"}, "straight-four: --scale takes a whole number from 1 to 8, not \"9\""},
-      {{"--scale", "two"}, "straight-four: --scale takes a whole number from 1 to 8, not \"two\""},
-      {{"--scale=2x"}, "straight-four: --scale takes a whole number from 1 to 8, not \"2x\""},
-      {{"--fullscreen"}, "straight-four: unknown option \"--fullscreen\""},
-      {{"engine.jpg"}, "straight-four: unexpected argument \"engine.jpg\""},
+      {{"--scale", "9"},
+       "straight-four: --scale takes a whole number from 1 to 8, not \"9\"\n"
+       "Try 'straight-four --help'.\n"},
+      // Nothing of a hostile value reaches the terminal raw, and never all of it.
+      {{"--stereo=\x1b]0;pwned\x07" + std::string(100'000, 'x')},
+       "straight-four: --stereo takes cross, parallel, anaglyph, left or right, not "
+       "\"\\x1b]0;pwned\\x07" +
+           std::string(30, 'x') + "...\"\nTry 'straight-four --help'.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.first_line);
+    SCOPED_TRACE(c.error);
     // No DISPLAY: a viewer that got as far as opening a window would say so instead.
     Process viewer(SF_VIEWER_PATH, {"DISPLAY"}, c.args);
     const auto status = viewer.Wait(20s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 2);
-    const std::string message = viewer.StandardError();
-    EXPECT_EQ(message.substr(0, message.find('\n')), c.first_line);
-    EXPECT_NE(message.find("Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]"),
-              std::string::npos);
+    EXPECT_EQ(viewer.StandardError(), c.error);
     EXPECT_EQ(viewer.StandardOutput(), "");
   }
 }
@@ -134,6 +134,8 @@ TEST(ViewerCommandLine, HelpAndVersionPrintAndExit) {
   const Case cases[] = {
       {{"--help"}, "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"},
       {{"--version"}, "straight-four "},
+      {{"-V"}, "straight-four "},
+      {{"-h"}, "Usage: "},
       {{"--scale", "2", "--help"}, "Usage: "},
   };
   for (const Case& c : cases) {

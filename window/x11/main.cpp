@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto parsed = sf::ParseCommandLine(args);
   if (const auto* error = std::get_if<std::string>(&parsed)) {
-    std::fprintf(stderr, "straight-four: %s\n%s", error->c_str(), sf::UsageText().c_str());
+    std::fprintf(stderr, "%s\n", sf::UsageErrorText(*error).c_str());
     return sf::kExitUsage;
   }
   const sf::CommandLine& options = std::get<sf::CommandLine>(parsed);
   if (options.help || options.version) {
-    std::fputs((options.help ? sf::UsageText() : sf::VersionText() + "\n").c_str(), stdout);
+    std::fputs((options.help ? sf::HelpText() : sf::VersionText() + "\n").c_str(), stdout);
     return 0;
   }
 

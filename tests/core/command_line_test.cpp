@@ -1,0 +1,160 @@
+// The command line every system's program reads, and what it says about a bad one.
+#include "window/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sf {
+namespace {
+
+CommandLine Parsed(std::vector<std::string_view> args) {
+  const auto parsed = ParseCommandLine(args);
+  if (const auto* error = std::get_if<std::string>(&parsed)) {
+    ADD_FAILURE() << "rejected: " << *error;
+    return {};
+  }
+  return std::get<CommandLine>(parsed);
+}
+
+std::string Rejection(std::vector<std::string_view> args) {
+  const auto parsed = ParseCommandLine(args);
+  const auto* error = std::get_if<std::string>(&parsed);
+  return error != nullptr ? *error : "(accepted)";
+}
+
+TEST(command_line_test, accepts_each_option_in_each_spelling) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::optional<int> scale;
+    StereoMode stereo;
+    bool help, version;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, StereoMode::kCross, false, false},
+      {{"--scale", "3"}, 3, StereoMode::kCross, false, false},
+      {{"--scale=8"}, 8, StereoMode::kCross, false, false},
+      {{"--stereo", "anaglyph", "--scale", "1"}, 1, StereoMode::kAnaglyph, false, false},
+      {{"--stereo=left"}, std::nullopt, StereoMode::kLeft, false, false},
+      {{"--scale", "2", "--scale", "4"}, 4, StereoMode::kCross, false, false},  // the last wins
+      {{"--help"}, std::nullopt, StereoMode::kCross, true, false},
+      {{"-h"}, std::nullopt, StereoMode::kCross, true, false},
+      {{"--version"}, std::nullopt, StereoMode::kCross, false, true},
+      {{"-V", "--stereo", "right"}, std::nullopt, StereoMode::kRight, false, true},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parsed(c.args);
+    EXPECT_EQ(line.scale, c.scale) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.stereo, c.stereo) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.help, c.help) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.version, c.version) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(command_line_test, rejects_with_one_line_naming_the_fault) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"--scale"}, "--scale takes a whole number from 1 to 8; none given"},
+      {{"--scale", "0"}, "--scale takes a whole number from 1 to 8, not \"0\""},
+      {{"--scale", "9"}, "--scale takes a whole number from 1 to 8, not \"9\""},
+      {{"--scale", "-1"}, "--scale takes a whole number from 1 to 8, not \"-1\""},
+      {{"--scale", " 2"}, "--scale takes a whole number from 1 to 8, not \" 2\""},
+      {{"--scale=2x"}, "--scale takes a whole number from 1 to 8, not \"2x\""},
+      {{"--scale", "99999999999999999999"},
+       "--scale takes a whole number from 1 to 8, not \"99999999999999999999\""},
+      {{"--stereo"}, "--stereo takes cross, parallel, anaglyph, left or right; none given"},
+      {{"--stereo", "Cross"},
+       "--stereo takes cross, parallel, anaglyph, left or right, not \"Cross\""},
+      {{"--scalex=2"}, "unknown option \"--scalex=2\""},
+      {{"-v"}, "unknown option \"-v\""},
+      {{"engine.jpg"}, "unexpected argument \"engine.jpg\""},
+      // The first fault is the one reported.
+      {{"--scale", "2", "--stereo", "up", "--bogus"},
+       "--stereo takes cross, parallel, anaglyph, left or right, not \"up\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Rejection(c.args), c.reason) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(command_line_test, values_from_outside_are_shortened_and_escaped) {
+  struct Case {
+    std::string value;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {std::string(40, 'x'), std::string(40, 'x')},
+      {std::string(41, 'x'), std::string(40, 'x') + "..."},
+      {std::string(131'000, '9'), std::string(40, '9') + "..."},
+      {"\x1b[31mred", "\\x1b[31mred"},  // an escape sequence cannot recolour the terminal
+      {"two\nlines\r\tand\x7f", "two\\nlines\\r\\tand\\x7f"},
+      {std::string("nul\0here", 8), "nul\\x00here"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 stays as it is
+      {"\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b31m"},                    // a C1 control does not
+      {"bad \xff\xc3", "bad \\xff\\xc3"},   // nor bytes that are not UTF-8
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate is not UTF-8
+      // Forty characters, not bytes: a long accented value is cut between characters.
+      {[] {
+         std::string s;
+         for (int i = 0; i < 50; ++i)
+           s += "\xc3\xa9";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 40; ++i)
+           s += "\xc3\xa9";
+         return s + "...";
+       }()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShownValue(c.value), c.shown) << testing::PrintToString(c.value.substr(0, 60));
+  }
+  const std::string huge(131'000, '7');
+  const std::string_view args[] = {"--scale", huge};
+  EXPECT_EQ(Rejection({args[0], args[1]}),
+            "--scale takes a whole number from 1 to 8, not \"" + std::string(40, '7') + "...\"");
+}
+
+TEST(command_line_test, a_bad_line_gets_its_reason_and_a_pointer_to_the_help) {
+  EXPECT_EQ(UsageErrorText("unknown option \"-x\""),
+            "straight-four: unknown option \"-x\"\nTry 'straight-four --help'.");
+}
+
+TEST(command_line_test, help_names_every_option_and_key_in_both_layouts) {
+  for (HelpLayout layout : {HelpLayout::kTerminal, HelpLayout::kProportional}) {
+    const std::string help = HelpText(layout);
+    EXPECT_EQ(
+        help.rfind("Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n", 0),
+        0u);
+    for (const char* term : {"--scale N", "--stereo MODE", "cross", "parallel", "anaglyph", "left",
+                             "right", "-h, --help", "-V, --version", "Escape", "double-click"}) {
+      EXPECT_NE(help.find(term), std::string::npos) << term;
+    }
+  }
+  // In a terminal the meanings start in one column; in a proportional font, where no
+  // run of spaces can line anything up, a term is followed by a colon instead.
+  const std::string terminal = HelpText(HelpLayout::kTerminal);
+  EXPECT_NE(terminal.find("\n  --stereo MODE  how each stereo pair is shown:\n"),
+            std::string::npos);
+  EXPECT_NE(terminal.find("\n  /              stop; when stopped, step one frame back\n"),
+            std::string::npos);
+  for (std::size_t start = 0; start < terminal.size();) {
+    const std::size_t end = terminal.find('\n', start);
+    EXPECT_LE(end - start, 80u) << terminal.substr(start, end - start);
+    start = end + 1;
+  }
+  const std::string proportional = HelpText(HelpLayout::kProportional);
+  EXPECT_NE(proportional.find("\n/: stop; when stopped, step one frame back\n"), std::string::npos);
+  EXPECT_EQ(proportional.find("  "), std::string::npos) << "no alignment by runs of spaces";
+}
+
+}  // namespace
+}  // namespace sf
