@@ -487,38 +487,35 @@ std::optional<Box> ReadBox(const std::string& report) {
 }
 
 // --help, --version and bad options: a message box, closed by the reader as a user
-// presses OK, then the exit code, and no window at any time.
+// presses OK, then the exit code, and no window at any time. A bad option's box is its
+// one line and where to look further, whatever the user typed: a value cut short, and
+// control characters shown, not obeyed.
 TEST(wine_command_line, messages_in_a_box_and_the_exit_code) {
-  const std::string usage = UsageText();
+  const std::string bad_scale = "--scale takes a whole number from 1 to 8, not ";
+  const std::string bad_stereo = "--stereo takes cross, parallel, anaglyph, left or right, not ";
   struct Case {
     std::vector<std::string> arguments;
     std::string text;
     int exit_code;
   };
   const Case cases[] = {
-      {{"--help"}, usage, 0},
+      {{"--help"}, HelpText(HelpLayout::kProportional), 0},
       {{"--version"}, VersionText(), 0},
-      {{"--scale", "9"},
-       "straight-four: --scale takes a whole number from 1 to 8, not \"9\"\n\n" + usage,
-       kExitUsage},
-      {{"--stereo", "wiggle"},
-       "straight-four: --stereo takes cross, parallel, anaglyph, left or right, not "
-       "\"wiggle\"\n\n" +
-           usage,
-       kExitUsage},
+      {{"--scale", "9"}, UsageErrorText(bad_scale + "\"9\""), kExitUsage},
+      {{"--stereo", "wiggle"}, UsageErrorText(bad_stereo + "\"wiggle\""), kExitUsage},
       // Windows' quoting keeps an argument with a space in it whole.
-      {{"--stereo", "left eye"},
-       "straight-four: --stereo takes cross, parallel, anaglyph, left or right, not \"left "
-       "eye\"\n\n" +
-           usage,
+      {{"--stereo", "left eye"}, UsageErrorText(bad_stereo + "\"left eye\""), kExitUsage},
+      {{"--fullscreen"}, UsageErrorText("unknown option \"--fullscreen\""), kExitUsage},
+      {{"engine.jpg"}, UsageErrorText("unexpected argument \"engine.jpg\""), kExitUsage},
+      {{"--stereo", std::string(5000, 'w')},
+       UsageErrorText(bad_stereo + "\"" + std::string(40, 'w') + "...\""),
        kExitUsage},
-      {{"--fullscreen"}, "straight-four: unknown option \"--fullscreen\"\n\n" + usage, kExitUsage},
-      {{"engine.jpg"}, "straight-four: unexpected argument \"engine.jpg\"\n\n" + usage, kExitUsage},
+      {{"--scale=\x1b[31m9"}, UsageErrorText(bad_scale + "\"\\x1b[31m9\""), kExitUsage},
   };
   StopWine();
   Xvfb xvfb;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front());
+    SCOPED_TRACE(c.arguments.front().substr(0, 20));
     WineProgram program(SF_WINDOWS_PROGRAM, c.arguments, xvfb.display_name());
     WineProgram reader(SF_MESSAGE_BOX_READER, {"60"}, xvfb.display_name(),
                        WineProgram::Session::kShared);

@@ -37,12 +37,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   const std::vector<std::string_view> args(words.begin(), words.end());
   const auto parsed = sf::ParseCommandLine(args);
   if (const auto* error = std::get_if<std::string>(&parsed)) {
-    Tell("straight-four: " + *error + "\n\n" + sf::UsageText(), MB_ICONERROR);
+    Tell(sf::UsageErrorText(*error), MB_ICONERROR);
     return sf::kExitUsage;
   }
   const sf::CommandLine& options = std::get<sf::CommandLine>(parsed);
   if (options.help || options.version) {
-    Tell(options.help ? sf::UsageText() : sf::VersionText(), MB_ICONINFORMATION);
+    // A message box's font is proportional: the help laid out for it, not in columns.
+    Tell(options.help ? sf::HelpText(sf::HelpLayout::kProportional) : sf::VersionText(),
+         MB_ICONINFORMATION);
     return 0;
   }
 
