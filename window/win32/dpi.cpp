@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "window/win32/system_library.h"
+
 namespace sf::win32 {
 namespace {
 
@@ -20,8 +22,7 @@ using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
-// What this Windows offers, looked up once. shcore.dll (Windows 8.1 and later) is
-// loaded from the system folder only and stays loaded for the program's life.
+// What this Windows offers, looked up once. shcore.dll is Windows 8.1's and later.
 struct DpiFunctions {
   SetProcessDpiAwarenessContextFn set_awareness_context = nullptr;  // 10 1703
   SetProcessDpiAwarenessFn set_awareness = nullptr;                 // 8.1, shcore
@@ -31,26 +32,18 @@ struct DpiFunctions {
   AdjustWindowRectExForDpiFn adjust_for_dpi = nullptr;              // 10 1607
 };
 
-template <class Function>
-Function Find(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  // Through void*: GetProcAddress's FARPROC has no parameters, and GCC warns about a
-  // direct cast between function types that differ.
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 const DpiFunctions& Functions() {
   static const DpiFunctions functions = [] {
     const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    const HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const HMODULE shcore = LoadSystemLibrary(L"shcore.dll");
     DpiFunctions f;
     f.set_awareness_context =
-        Find<SetProcessDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext");
-    f.set_awareness = Find<SetProcessDpiAwarenessFn>(shcore, "SetProcessDpiAwareness");
-    f.set_aware = Find<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware");
-    f.dpi_for_window = Find<GetDpiForWindowFn>(user32, "GetDpiForWindow");
-    f.dpi_for_monitor = Find<GetDpiForMonitorFn>(shcore, "GetDpiForMonitor");
-    f.adjust_for_dpi = Find<AdjustWindowRectExForDpiFn>(user32, "AdjustWindowRectExForDpi");
+        FunctionIn<SetProcessDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext");
+    f.set_awareness = FunctionIn<SetProcessDpiAwarenessFn>(shcore, "SetProcessDpiAwareness");
+    f.set_aware = FunctionIn<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware");
+    f.dpi_for_window = FunctionIn<GetDpiForWindowFn>(user32, "GetDpiForWindow");
+    f.dpi_for_monitor = FunctionIn<GetDpiForMonitorFn>(shcore, "GetDpiForMonitor");
+    f.adjust_for_dpi = FunctionIn<AdjustWindowRectExForDpiFn>(user32, "AdjustWindowRectExForDpi");
     return f;
   }();
   return functions;

@@ -19,6 +19,7 @@
 #include "window/win32/arguments.h"
 #include "window/win32/dpi.h"
 #include "window/win32/precise_clock.h"
+#include "window/win32/system_library.h"
 #include "window/win32/win32_window.h"
 
 namespace {
@@ -30,6 +31,8 @@ void Tell(const std::string& text, UINT icon) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+  // Before anything can load a DLL: none from the program's folder or the current one.
+  sf::win32::SearchSystemFolderOnly();
   // Before the first window, a message box's included, so that it is drawn sharply.
   sf::win32::BecomeDpiAware();
 

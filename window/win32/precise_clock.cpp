@@ -1,13 +1,12 @@
 // A waitable timer for the long part of each wait, a short spin for the last bit.
 #include "window/win32/precise_clock.h"
 
-#include <timeapi.h>
-
 #include <algorithm>
 #include <string>
 #include <thread>
 
 #include "window/ending.h"
+#include "window/win32/system_library.h"
 
 // Newer than the mingw-w64 headers we build with; older Windows refuse it, which is
 // how we know to fall back.
@@ -22,6 +21,10 @@ namespace {
 // end them any sooner than its own resolution, and a spin this short costs nothing.
 constexpr std::chrono::microseconds kSpinTail{50};
 
+// timeBeginPeriod and timeEndPeriod share this type. winmm.dll is not a KnownDLL, so it
+// is loaded from the system folder, and only on the Windows versions that need it.
+using TimePeriodFn = UINT(WINAPI*)(UINT);
+
 }  // namespace
 
 PreciseCountClock::PreciseCountClock() {
@@ -29,7 +32,11 @@ PreciseCountClock::PreciseCountClock() {
                                   TIMER_ALL_ACCESS);
   high_resolution_ = timer_ != nullptr;
   if (!timer_) {
-    timeBeginPeriod(1);
+    const HMODULE winmm = LoadSystemLibrary(L"winmm.dll");
+    const auto begin_period = FunctionIn<TimePeriodFn>(winmm, "timeBeginPeriod");
+    end_period_ = FunctionIn<TimePeriodFn>(winmm, "timeEndPeriod");
+    // Without them the timer still works, at the coarser default tick.
+    if (!begin_period || !end_period_ || begin_period(1) != TIMERR_NOERROR) end_period_ = nullptr;
     timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
   }
   if (!timer_)
@@ -38,7 +45,7 @@ PreciseCountClock::PreciseCountClock() {
 
 PreciseCountClock::~PreciseCountClock() {
   CloseHandle(timer_);
-  if (!high_resolution_) timeEndPeriod(1);
+  if (end_period_) end_period_(1);
 }
 
 CountClock::time_point PreciseCountClock::Now() {

@@ -26,6 +26,7 @@ class PreciseCountClock final : public CountClock {
  private:
   HANDLE timer_ = nullptr;
   bool high_resolution_ = false;
+  UINT(WINAPI* end_period_)(UINT) = nullptr;  // winmm's timeEndPeriod, once the tick is raised
 };
 
 }  // namespace sf::win32

@@ -1,8 +1,6 @@
 // The window, its drawing and its message pump.
 #include "window/win32/win32_window.h"
 
-#include <dwmapi.h>
-
 #include <cstring>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "window/viewport_look.h"
 #include "window/win32/dpi.h"
 #include "window/win32/precise_clock.h"
+#include "window/win32/system_library.h"
 
 namespace sf::win32 {
 namespace {
@@ -59,9 +58,30 @@ std::chrono::nanoseconds RefreshPeriod() {
   return kAssumedRefreshPeriod;
 }
 
+// The desktop compositor's calls, from dwmapi.dll: not a KnownDLL, so loaded from the
+// system folder rather than imported. Without it (it should always be there, from Vista
+// on) passes are paced by the refresh rate instead.
+struct DwmFunctions {
+  HRESULT(WINAPI* is_composition_enabled)(BOOL*) = nullptr;
+  HRESULT(WINAPI* flush)() = nullptr;
+};
+
+const DwmFunctions& Dwm() {
+  static const DwmFunctions functions = [] {
+    const HMODULE dwmapi = LoadSystemLibrary(L"dwmapi.dll");
+    DwmFunctions f;
+    f.is_composition_enabled =
+        FunctionIn<decltype(f.is_composition_enabled)>(dwmapi, "DwmIsCompositionEnabled");
+    f.flush = FunctionIn<decltype(f.flush)>(dwmapi, "DwmFlush");
+    return f;
+  }();
+  return functions;
+}
+
 bool CompositionEnabled() {
   BOOL enabled = FALSE;
-  return SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled;
+  return Dwm().is_composition_enabled && Dwm().flush &&
+         SUCCEEDED(Dwm().is_composition_enabled(&enabled)) && enabled;
 }
 
 }  // namespace
@@ -164,7 +184,7 @@ void Win32Window::ShowFrame(const Picture& picture) {
 void Win32Window::WaitForRefresh() {
   // Each pass shows a frame, so holding passes to the display's refresh is what keeps
   // a fast pace (or an idle engine at pace 0) from drawing frames nobody can see.
-  if (compositor_paces_ && SUCCEEDED(DwmFlush())) {
+  if (compositor_paces_ && SUCCEEDED(Dwm().flush())) {
     // DwmFlush may return at once when nothing is waiting to be composed; never run
     // more than two passes per refresh even then.
     const auto now = std::chrono::steady_clock::now();
