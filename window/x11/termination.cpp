@@ -1,7 +1,9 @@
-// Only async-signal-safe calls here: the flag, alarm() and _exit().
+// Only async-signal-safe calls in the handlers: the flag, timer_settime(), alarm() and
+// _exit().
 #include "window/x11/termination.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,13 +15,23 @@ namespace {
 
 volatile std::sig_atomic_t termination_requested = 0;
 
-// The grace the frame loop gets to reach its next pump and unwind cleanly.
-constexpr unsigned kGraceSeconds = 1;
+// Armed by the first signal. Made beforehand because timer_create() may not be called
+// from a handler; alarm() is the fallback should the system refuse us a timer, though
+// its whole seconds would end the process a little late.
+timer_t grace_timer{};
+bool have_grace_timer = false;
 
 void OnTerminationSignal(int) {
   if (termination_requested != 0) _exit(kExitQuit);  // asked twice: do not wait
   termination_requested = 1;
-  alarm(kGraceSeconds);
+  if (have_grace_timer) {
+    itimerspec grace{};
+    grace.it_value.tv_sec = kTerminationGrace.count() / 1000;
+    grace.it_value.tv_nsec = kTerminationGrace.count() % 1000 * 1'000'000;
+    timer_settime(grace_timer, 0, &grace, nullptr);
+  } else {
+    alarm(1);
+  }
 }
 
 void OnGraceOver(int) {
@@ -38,6 +50,10 @@ void Catch(int signal, void (*handler)(int)) {
 
 void CatchTerminationSignals() {
   Catch(SIGALRM, OnGraceOver);
+  sigevent expiry{};
+  expiry.sigev_notify = SIGEV_SIGNAL;
+  expiry.sigev_signo = SIGALRM;
+  have_grace_timer = timer_create(CLOCK_MONOTONIC, &expiry, &grace_timer) == 0;
   Catch(SIGTERM, OnTerminationSignal);
   Catch(SIGINT, OnTerminationSignal);
   Catch(SIGHUP, OnTerminationSignal);  // the terminal that started us has gone
