@@ -561,14 +561,7 @@ ClickCounter::Rules X11Window::Impl::DesktopClickRules() {
   if (XGetWindowProperty(display, manager, settings, 0, 1 << 16, False, settings, &type,
                          &format_bits, &count, &after, &data) == Success &&
       data != nullptr) {
-    const std::span<const std::uint8_t> bytes(data, format_bits == 8 ? count : 0);
-    if (const auto time = XSettingsInteger(bytes, "Net/DoubleClickTime"); time && *time > 0) {
-      rules.time = std::chrono::milliseconds(*time);
-    }
-    if (const auto distance = XSettingsInteger(bytes, "Net/DoubleClickDistance");
-        distance && *distance >= 0) {
-      rules.distance = (*distance + scale - 1) / scale;  // screen pixels to ours, rounded up
-    }
+    rules = XSettingsClickRules({data, format_bits == 8 ? count : 0}, scale);
     XFree(data);
   }
   return rules;
