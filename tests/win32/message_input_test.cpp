@@ -1,7 +1,8 @@
 // Windows' input messages into the shared rules, as the window procedure hands them
 // over: clicks and double-clicks as Windows reports them with CS_DBLCLKS, signed
 // coordinates while the capture holds, positions at a scale, characters beyond Latin-1,
-// and a quit kept until the pump raises it, with nothing handled after it.
+// a quit kept until the pump raises it, with nothing handled after it, and input that
+// arrives between pumps kept for the next.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -147,6 +148,26 @@ TEST(message_input, a_close_is_a_quit_raised_only_by_the_pump) {
   EXPECT_EQ(state.n, 0);
   EXPECT_THROW(input.RaisePending(), QuitRequested);
   EXPECT_NO_THROW(input.RaisePending());  // raised once
+}
+
+// Between pumps, input sent by another thread is kept and handled, in order, by the
+// next pump; a quit among it still ends the input after it.
+TEST(message_input, held_input_waits_for_the_pump) {
+  AnimationState state;
+  MessageInput input(state);
+  input.Hold();
+  for (const Message& m : {Char('-'), Down(100, 100), Up(100, 100), Char(27), Char('+')})
+    EXPECT_TRUE(input.Handle(nullptr, m.id, m.wparam, m.lparam));
+  EXPECT_FALSE(input.Handle(nullptr, WM_PAINT, 0, 0));  // not input: the window's, at once
+  EXPECT_EQ(state.n, 0);
+  EXPECT_EQ(state.nm, 0);
+  EXPECT_NO_THROW(input.RaisePending());
+  input.Release();
+  EXPECT_EQ(state.n, kRunBackward);
+  EXPECT_EQ(state.nm, 1);
+  EXPECT_THROW(input.RaisePending(), QuitRequested);
+  input.Release();  // kept once, handled once
+  EXPECT_EQ(state.nm, 1);
 }
 
 TEST(message_input, other_messages_are_left_to_the_window) {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -280,7 +281,21 @@ std::vector<std::uint32_t> XClient::Grab(XWindow window, int x, int y, int width
   std::vector<std::uint32_t> pixels;
   if (!image) return pixels;
   pixels.reserve(static_cast<std::size_t>(width) * height);
+  // Xvfb's 24-bit screen keeps 32-bit pixels in our byte order: read straight from the
+  // rows, as XGetPixel's call per pixel is too slow for a watcher that must keep up
+  // with the frames on a busy machine.
+  const bool direct =
+      image->bits_per_pixel == 32 &&
+      image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst) &&
+      image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
   for (int row = 0; row < height; ++row) {
+    if (direct) {
+      const auto* line = reinterpret_cast<const std::uint32_t*>(
+          image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line);
+      for (int column = 0; column < width; ++column)
+        pixels.push_back(line[column] & 0xFFFFFF);
+      continue;
+    }
     for (int column = 0; column < width; ++column)
       pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
   }

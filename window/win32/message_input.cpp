@@ -32,42 +32,79 @@ void MessageInput::Guarded(Call call) {
   }
 }
 
-bool MessageInput::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+bool MessageInput::IsInput(UINT message) {
   switch (message) {
     case WM_CHAR:
-      OnChar(wparam);
-      return true;
     case WM_LBUTTONDOWN:
-      OnButtonDown(window, kLeftButton, lparam, 1);
-      return true;
-    case WM_LBUTTONDBLCLK:  // CS_DBLCLKS: Windows counts with the user's own settings
-      OnButtonDown(window, kLeftButton, lparam, 2);
-      return true;
+    case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      OnButtonDown(window, kRightButton, lparam, 1);
-      return true;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
-      OnButtonDown(window, kMiddleButton, lparam, 1);
-      return true;
     case WM_LBUTTONUP:
-      OnButtonUp(kLeftButton, lparam);
-      return true;
     case WM_RBUTTONUP:
-      OnButtonUp(kRightButton, lparam);
-      return true;
     case WM_MBUTTONUP:
-      OnButtonUp(kMiddleButton, lparam);
-      return true;
     case WM_MOUSEMOVE:
-      OnMouseMove(wparam, lparam);
-      return true;
     case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lparam) != window) OnCaptureLost();
       return true;
     default:
       return false;
+  }
+}
+
+bool MessageInput::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (!IsInput(message)) return false;
+  if (held_) {
+    kept_.push_back({window, message, wparam, lparam});
+  } else {
+    Dispatch(window, message, wparam, lparam);
+  }
+  return true;
+}
+
+void MessageInput::Release() {
+  held_ = false;
+  const std::vector<Kept> kept = std::exchange(kept_, {});
+  for (const Kept& k : kept)
+    Dispatch(k.window, k.message, k.wparam, k.lparam);
+}
+
+void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CHAR:
+      OnChar(wparam);
+      break;
+    case WM_LBUTTONDOWN:
+      OnButtonDown(window, kLeftButton, lparam, 1);
+      break;
+    case WM_LBUTTONDBLCLK:  // CS_DBLCLKS: Windows counts with the user's own settings
+      OnButtonDown(window, kLeftButton, lparam, 2);
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      OnButtonDown(window, kRightButton, lparam, 1);
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      OnButtonDown(window, kMiddleButton, lparam, 1);
+      break;
+    case WM_LBUTTONUP:
+      OnButtonUp(kLeftButton, lparam);
+      break;
+    case WM_RBUTTONUP:
+      OnButtonUp(kRightButton, lparam);
+      break;
+    case WM_MBUTTONUP:
+      OnButtonUp(kMiddleButton, lparam);
+      break;
+    case WM_MOUSEMOVE:
+      OnMouseMove(wparam, lparam);
+      break;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lparam) != window) OnCaptureLost();
+      break;
+    default:
+      break;
   }
 }
 

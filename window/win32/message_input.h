@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <vector>
 
 #include "engine/animation_state.h"
 #include "window/input_router.h"
@@ -25,6 +26,14 @@ class MessageInput {
   // it was. Once something is pending, input is dropped: no handler runs after a Quit.
   bool Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+  // The shared rules see input only while the frame loop pumps events. Yet a message
+  // another thread sends runs inside whatever Windows call this thread is in, such as
+  // the look at the queue that lets a drawn frame reach the screen. Between Hold and
+  // Release, input is kept in order instead; Release handles what was kept, and from
+  // then on input as it comes.
+  void Hold() { held_ = true; }
+  void Release();
+
   // The window was closed or the session ends: the program ends as Quit() ends it.
   void RequestQuit();
 
@@ -42,6 +51,17 @@ class MessageInput {
   template <class Call>
   void Guarded(Call call);
 
+  struct Kept {
+    HWND window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  static bool IsInput(UINT message);
+  void Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+  bool held_ = false;
+  std::vector<Kept> kept_;
   InputRouter router_;
   std::exception_ptr pending_;
   int captured_buttons_ = 0;  // ButtonBits pressed in the window and not yet released

@@ -26,6 +26,10 @@ constexpr DWORD kExStyle = 0;
 // before a move to a monitor of another density, what size it will take there.
 constexpr UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE
 
+// A message of ours that nothing posts: looking for it in the queue matches nothing.
+// (WM_NULL would not do: a range of 0 to 0 means every message.)
+constexpr UINT kNeverPosted = WM_APP + 0x2F4;
+
 [[noreturn]] void Fail(const std::string& what) {
   throw WindowError(what + " (Windows error " + std::to_string(GetLastError()) + ")");
 }
@@ -94,6 +98,7 @@ Win32Window::Win32Window(HINSTANCE instance, AnimationState& state, PreciseCount
       input_(state),
       compositor_paces_(CompositionEnabled()),
       pacer_(RefreshPeriod()) {
+  input_.Hold();  // until the first pump
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.style = CS_DBLCLKS;  // Windows counts double-clicks by the user's settings
@@ -176,7 +181,13 @@ void Win32Window::ShowFrame(const Picture& picture) {
     HDC dc = GetDC(window_);
     DrawInterior(dc);
     ReleaseDC(window_, dc);
-    GdiFlush();  // on screen now, not when GDI's batch next fills up
+    GdiFlush();  // drawn now, not when GDI's batch next fills up
+    // Where the system copies a window's pixels to the screen only when the program next
+    // looks at its queue (Wine does, into the X server), a frame drawn now would wait for
+    // Delay's pump, by when the next one may already be drawn over it. So look at once,
+    // for a message nobody posts: nothing is taken from the queue and no input runs.
+    MSG none;
+    PeekMessageW(&none, nullptr, kNeverPosted, kNeverPosted, PM_NOREMOVE);
   }
   WaitForRefresh();
 }
@@ -197,6 +208,11 @@ void Win32Window::WaitForRefresh() {
 }
 
 void Win32Window::PumpEvents() {
+  input_.Release();  // first what arrived between pumps, in its order
+  struct HoldAgain {
+    MessageInput& input;
+    ~HoldAgain() { input.Hold(); }
+  } hold_again{input_};
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);  // key presses into WM_CHAR
