@@ -8,8 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,29 +138,6 @@ TEST_F(ViewerTest, PresentsEachNewFrameAtAVerticalBlank) {
   EXPECT_EQ(same_frames, 4) << "a still engine draws nothing, yet still passes once a refresh";
 }
 
-// A directory whose libXpresent.so.1 and libXrender.so.1 are empty files: first on
-// LD_LIBRARY_PATH, it stands for a system where those libraries are missing or broken.
-class BrokenExtensionLibraries {
- public:
-  BrokenExtensionLibraries() {
-    char name[] = "/tmp/sf-broken-libs-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    directory_ = name;
-    for (const char* library : kLibraries)
-      std::ofstream(directory_ + "/" + library).put('\0');
-  }
-  ~BrokenExtensionLibraries() {
-    for (const char* library : kLibraries)
-      unlink((directory_ + "/" + library).c_str());
-    rmdir(directory_.c_str());
-  }
-  std::string Environment() const { return "LD_LIBRARY_PATH=" + directory_; }
-
- private:
-  static constexpr const char* kLibraries[] = {"libXpresent.so.1", "libXrender.so.1"};
-  std::string directory_;
-};
-
 struct WithoutPresent {
   const char* name;
   bool server_has_present;
@@ -200,17 +176,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewerWithoutPresent,
                                            WithoutPresent{"LibraryBroken", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ViewerWithoutRender, AScaleAboveOneExitsWithAClearMessage) {
+// A scale the user asked for is not given up: without RENDER the viewer ends, saying
+// what is missing in the words of whoever found it missing.
+TEST(ViewerWithoutRender, AScaleAskedForEndsItSayingWhy) {
   const BrokenExtensionLibraries broken;
-  Xvfb xvfb;
-  Process viewer(SF_VIEWER_PATH, {"DISPLAY=" + xvfb.display_name(), broken.Environment()},
-                 {"--scale", "2"});
-  const auto status = viewer.Wait(30s);
-  ASSERT_TRUE(status) << "still running";
-  EXPECT_TRUE(status->exited);
-  EXPECT_EQ(status->code, kExitFailure);
-  EXPECT_EQ(viewer.StandardError(),
-            "straight-four: cannot scale pictures without libXrender.so.1; try --scale 1\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> server;  // Xvfb's extra arguments
+    std::string environment;
+    bool few_files;  // no file descriptor left beside the X connection
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a damaged library",
+       {},
+       broken.Environment(),
+       false,
+       "cannot scale pictures: " + broken.directory() + "/libXrender.so.1: file too short"},
+      // An installed library that cannot be opened must not be reported as missing.
+      {"no file descriptor to open it with",
+       {},
+       "LD_LIBRARY_PATH",
+       true,
+       "cannot scale pictures: libXrender.so.1: cannot open shared object file: Too many "
+       "open files"},
+      {"a server without the extension",
+       {"-extension", "RENDER"},
+       "LD_LIBRARY_PATH",
+       false,
+       "the X display cannot scale pictures (no RENDER extension)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Xvfb xvfb(c.server);
+    const std::vector<std::string> env = {"DISPLAY=" + xvfb.display_name(), c.environment};
+    const auto viewer =
+        c.few_files ? std::make_unique<Process>(
+                          "/bin/sh", env,
+                          std::vector<std::string>{"-c", "ulimit -n 4 && exec \"$0\" \"$@\"",
+                                                   SF_VIEWER_PATH, "--scale", "2"})
+                    : std::make_unique<Process>(SF_VIEWER_PATH, env,
+                                                std::vector<std::string>{"--scale", "2"});
+    const auto status = viewer->Wait(30s);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, kExitFailure);
+    EXPECT_EQ(viewer->StandardError(), "straight-four: " + c.reason + "; try --scale 1\n");
+  }
 }
 
 // Input that reaches the window before its first frame is handled in the loading pumps.

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,33 @@ inline int StepBetween(int from, int to) {
   const int forward = ((to - from) % kFrames + kFrames) % kFrames;
   return forward > kFrames / 2 ? forward - kFrames : forward;
 }
+
+// A directory whose libXpresent.so.1 and libXrender.so.1 are one-byte files: first on
+// LD_LIBRARY_PATH, it stands for a system where those libraries are missing or broken.
+class BrokenExtensionLibraries {
+ public:
+  BrokenExtensionLibraries() {
+    char name[] = "/tmp/sf-broken-libs-XXXXXX";
+    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    directory_ = name;
+    for (const char* library : kLibraries)
+      std::ofstream(directory_ + "/" + library).put('\0');
+  }
+  ~BrokenExtensionLibraries() {
+    for (const char* library : kLibraries)
+      unlink((directory_ + "/" + library).c_str());
+    rmdir(directory_.c_str());
+  }
+  BrokenExtensionLibraries(const BrokenExtensionLibraries&) = delete;
+  BrokenExtensionLibraries& operator=(const BrokenExtensionLibraries&) = delete;
+
+  const std::string& directory() const { return directory_; }
+  std::string Environment() const { return "LD_LIBRARY_PATH=" + directory_; }
+
+ private:
+  static constexpr const char* kLibraries[] = {"libXpresent.so.1", "libXrender.so.1"};
+  std::string directory_;
+};
 
 class ViewerTest : public ::testing::Test {
  protected:

@@ -177,6 +177,9 @@ Process::Process(const std::string& path, const std::vector<std::string>& env,
     dup2(out, STDOUT_FILENO);
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, STDIN_FILENO);
+    // Started as from a shell, with only the three standard descriptors: a test that
+    // limits the child's descriptors must find the rest free.
+    close_range(3, ~0u, 0);
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -389,6 +392,14 @@ void XClient::SetResources(const std::string& resources) {
   XSync(display_, False);
 }
 
+void XClient::SetRootCardinals(const std::string& property, const std::vector<long>& values) {
+  XChangeProperty(display_, DefaultRootWindow(display_),
+                  XInternAtom(display_, property.c_str(), False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(values.data()),
+                  static_cast<int>(values.size()));
+  XSync(display_, False);
+}
+
 void XClient::Place(XWindow window, int x, int y) {
   XMoveWindow(display_, window, x, y);
   XSync(display_, False);
@@ -468,6 +479,55 @@ void XClient::DestroyWindow(XWindow window) {
 void XClient::FocusNothing() {
   XSetInputFocus(display_, None, RevertToNone, CurrentTime);
   XSync(display_, False);
+}
+
+std::optional<std::pair<int, int>> XClient::RequestFrameExtents(std::chrono::milliseconds timeout) {
+  const ::Window root = DefaultRootWindow(display_);
+  const Atom request = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  const ::Window window = XCreateWindow(display_, root, 0, 0, 100, 100, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWEventMask, &attributes);
+  std::optional<std::pair<int, int>> frame;
+  const auto deadline = Clock::now() + timeout;
+  while (!frame && Clock::now() < deadline) {
+    // A window manager still starting up has not yet taken the root's messages, and
+    // loses this one: asked again after a while.
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = window;
+    ask.xclient.message_type = request;
+    ask.xclient.format = 32;
+    XSendEvent(display_, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &ask);
+    XFlush(display_);
+    const auto retry = std::min(deadline, Clock::now() + 250ms);
+    while (!frame && WaitForEvent(retry)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type != PropertyNotify || event.xproperty.window != window ||
+          event.xproperty.atom != extents) {
+        continue;
+      }
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                             &count, &after, &data) == Success &&
+          data != nullptr) {
+        const auto* sides = reinterpret_cast<const long*>(data);
+        if (format == 32 && count == 4) {
+          frame = std::make_pair(static_cast<int>(sides[0] + sides[1]),
+                                 static_cast<int>(sides[2] + sides[3]));
+        }
+        XFree(data);
+      }
+    }
+  }
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+  return frame;
 }
 
 bool XClient::WaitForEvent(Clock::time_point deadline) {

@@ -122,6 +122,9 @@ class XClient {
 
   // Replaces the server's resource database (what xrdb loads), e.g. "Xft.dpi:\t192\n".
   void SetResources(const std::string& resources);
+  // Sets a CARDINAL property of the root window, as a window manager publishes
+  // _NET_WORKAREA and _NET_CURRENT_DESKTOP.
+  void SetRootCardinals(const std::string& property, const std::vector<long>& values);
 
   // Moves a top-level window, as a window manager would place it.
   void Place(XWindow window, int x, int y);
@@ -157,6 +160,12 @@ class XClient {
   // The passes completed before the last Grab's request reached the server, that is
   // every pass whose picture the grab could show, counted once.
   int TakePasses();
+
+  // The frame the window manager says it puts around a new window, both sides together
+  // (width, height), asked with _NET_REQUEST_FRAME_EXTENTS for a window of this client's
+  // own, again and again until one that has started answers; nothing at the timeout.
+  // Drops every other event queued for this client.
+  std::optional<std::pair<int, int>> RequestFrameExtents(std::chrono::milliseconds timeout);
 
   // Acting as the window manager: new top-level windows are not mapped by themselves,
   // but wait for MapWindow() here. GrabServer() holds every other client still.

@@ -10,6 +10,8 @@
 #include <X11/extensions/Xpresent.h>
 #include <X11/extensions/Xrender.h>
 
+#include <string>
+
 namespace sf {
 
 struct RenderLibrary {
@@ -30,9 +32,10 @@ struct PresentLibrary {
   decltype(&XPresentNotifyMSC) NotifyMSC;
 };
 
-// The library's functions, or null when it is not installed or lacks one of them.
-// The first call opens it; later calls return the same table.
-const RenderLibrary* OpenRenderLibrary();
-const PresentLibrary* OpenPresentLibrary();
+// The library's functions, or null when it cannot be opened or lacks one of them; then
+// `why`, if given, receives the dynamic linker's reason (dlerror()), which names the
+// file. The first call opens it; later calls return the same table and reason.
+const RenderLibrary* OpenRenderLibrary(std::string* why = nullptr);
+const PresentLibrary* OpenPresentLibrary(std::string* why = nullptr);
 
 }  // namespace sf

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "engine/quit.h"
 #include "window/command_line.h"
 #include "window/ending.h"
+#include "window/fit_scale.h"
 #include "window/frames/builtin_frames.h"
 #include "window/input_router.h"
 #include "window/refresh_pacer.h"
@@ -152,6 +154,44 @@ std::string DisplayName() {
 constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             ExposureMask | StructureNotifyMask | FocusChangeMask;
 
+// The frame the window manager will put around the window, both sides together, when
+// it does not say (before the window is mapped it can only answer
+// _NET_REQUEST_FRAME_EXTENTS, which not every one does): a title bar and thin borders
+// as common desktops draw them at 96 dpi, grown by the desktop's own scale, at which
+// the window manager draws too. Too little would put the title bar and its close button
+// off screen; too much only costs the larger scale on a screen it would just fit.
+constexpr ScreenSize kFrameAllowance{8, 40};
+
+// How long the window manager has to answer _NET_REQUEST_FRAME_EXTENTS; one that says
+// it answers does so in a round trip or two.
+constexpr std::chrono::milliseconds kLongestFrameExtentsWait{200};
+
+// A property of 32-bit items, as Xlib hands them over (one to a long); nothing if it is
+// missing or of another type or format.
+std::vector<unsigned long> Property32(Display* display, ::Window window, Atom property, Atom type) {
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actual_type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (actual_type == type && format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i)
+        items.push_back(values[i] & 0xFFFFFFFFul);  // a CARDINAL or an ATOM is 32 bits
+    }
+    XFree(data);
+  }
+  return items;
+}
+
+// A length the server reported, as a count of pixels no screen exceeds.
+int Pixels(unsigned long value) {
+  return static_cast<int>(std::min<unsigned long>(value, 1ul << 16));
+}
+
 }  // namespace
 
 struct X11Window::Impl {
@@ -160,9 +200,13 @@ struct X11Window::Impl {
 
   void Open();
   void AwaitFirstExposure();
-  int DesktopScale();
+  double DesktopDpi();
+  std::string OpenRender();
+  ScreenSize WorkArea();
+  ScreenSize FrameExtents(int desktop_scale);
   void StartScaling();
   void Describe();
+  void FixSize();
   void StartPresenting();
   Picture Upload(const DecodedFrame& frame) const;
   void Paint() const;
@@ -248,7 +292,16 @@ void X11Window::Impl::Open() {
     throw WindowError("the X display offers no true-colour visual");
   }
   format = PixelFormat(*visual);
-  scale = options.scale ? *options.scale : DesktopScale();
+  // The desktop's density is only a wish: without RENDER, or with a screen too small
+  // for the window at that scale, the automatic scale gives way. --scale is obeyed.
+  const double dpi = options.scale ? 0 : DesktopDpi();
+  scale = options.scale.value_or(ScaleForDpi(dpi));
+  if (scale > 1) {
+    if (const std::string missing = OpenRender(); !missing.empty()) {
+      if (options.scale) throw WindowError(missing + "; try --scale 1");
+      scale = 1;
+    }
+  }
 
   XSetWindowAttributes attributes{};
   // The server clears exposed parts to this colour before we repaint them, so the
@@ -262,6 +315,17 @@ void X11Window::Impl::Open() {
                           visual, CWBackPixel | CWEventMask, &attributes);
   faults.our_window = xwindow;
   Describe();
+  if (!options.scale && scale > 1) {
+    // Asked with the window described as it will be mapped: a window manager may frame
+    // a window of fixed size differently.
+    const int fitting = FitScale(dpi, WorkArea(), FrameExtents(scale));
+    if (fitting != scale) {
+      scale = fitting;
+      XResizeWindow(display, xwindow, static_cast<unsigned>(kClientWidth * scale),
+                    static_cast<unsigned>(kClientHeight * scale));
+      FixSize();
+    }
+  }
   gc = XCreateGC(display, xwindow, 0, nullptr);
   XSetGraphicsExposures(display, gc, False);
   if (scale > 1) StartScaling();
@@ -289,11 +353,11 @@ void X11Window::Impl::AwaitFirstExposure() {
   exposed = true;
 }
 
-int X11Window::Impl::DesktopScale() {
+double X11Window::Impl::DesktopDpi() {
   // The density the desktop set for its fonts, as every toolkit reads it; 96 dpi when
   // none is set.
   const char* resources = XResourceManagerString(display);
-  if (resources == nullptr) return 1;
+  if (resources == nullptr) return 96;
   XrmInitialize();
   XrmDatabase database = XrmGetStringDatabase(resources);
   double dpi = 96;
@@ -303,21 +367,95 @@ int X11Window::Impl::DesktopScale() {
     dpi = std::strtod(value.addr, nullptr);
   }
   XrmDestroyDatabase(database);
-  return ScaleForDpi(dpi);
+  return dpi;
 }
 
-void X11Window::Impl::StartScaling() {
-  render = OpenRenderLibrary();
-  if (render == nullptr) {
-    throw WindowError("cannot scale pictures without libXrender.so.1; try --scale 1");
-  }
+std::string X11Window::Impl::OpenRender() {
+  // What scaling needs before there is a window; what is missing if it cannot be had.
+  std::string why;
+  render = OpenRenderLibrary(&why);
+  if (render == nullptr) return "cannot scale pictures: " + why;
   int event_base = 0, error_base = 0;
   render_format = render->QueryExtension(display, &event_base, &error_base)
                       ? render->FindVisualFormat(display, visual)
                       : nullptr;
-  if (render_format == nullptr) {
-    throw WindowError("the X display cannot scale pictures (no RENDER extension); try --scale 1");
+  if (render_format == nullptr) return "the X display cannot scale pictures (no RENDER extension)";
+  return "";
+}
+
+ScreenSize X11Window::Impl::WorkArea() {
+  // The current desktop's work area, which the window manager keeps clear of panels
+  // and docks; the whole screen where it publishes none. Never more than the screen,
+  // whatever a property says.
+  const int screen = DefaultScreen(display);
+  ScreenSize area{DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  const ::Window root = RootWindow(display, screen);
+  std::array<const char*, 2> names = {"_NET_CURRENT_DESKTOP", "_NET_WORKAREA"};
+  std::array<Atom, 2> atoms{};
+  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
+               atoms.data());
+  const auto current = Property32(display, root, atoms[0], XA_CARDINAL);
+  const auto areas = Property32(display, root, atoms[1], XA_CARDINAL);  // x, y, w, h each
+  const unsigned long desktop = current.size() == 1 ? current[0] : 0;
+  if (desktop < areas.size() / 4) {
+    area.width = std::min(area.width, Pixels(areas[desktop * 4 + 2]));
+    area.height = std::min(area.height, Pixels(areas[desktop * 4 + 3]));
   }
+  return area;
+}
+
+ScreenSize X11Window::Impl::FrameExtents(int desktop_scale) {
+  // Where the window manager offers, it says what frame it would put around the window
+  // before the window is mapped.
+  const ScreenSize allowance{kFrameAllowance.width * desktop_scale,
+                             kFrameAllowance.height * desktop_scale};
+  const ::Window root = DefaultRootWindow(display);
+  std::array<const char*, 3> names = {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+                                      "_NET_FRAME_EXTENTS"};
+  std::array<Atom, 3> atoms{};
+  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
+               atoms.data());
+  const auto [supported, request, extents] = atoms;
+  const auto offered = Property32(display, root, supported, XA_ATOM);
+  if (std::find(offered.begin(), offered.end(), request) == offered.end()) return allowance;
+
+  XSelectInput(display, xwindow, kEventMask | PropertyChangeMask);
+  XEvent ask{};
+  ask.xclient.type = ClientMessage;
+  ask.xclient.window = xwindow;
+  ask.xclient.message_type = request;
+  ask.xclient.format = 32;
+  XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &ask);
+  XFlush(display);
+  // Only the answer is taken from the queue; anything else stays for the pumps.
+  struct Awaited {
+    ::Window window;
+    Atom property;
+  } awaited{xwindow, extents};
+  const auto is_answer = [](Display*, XEvent* event, XPointer data) -> Bool {
+    const auto& a = *reinterpret_cast<const Awaited*>(data);
+    return event->type == PropertyNotify && event->xproperty.window == a.window &&
+           event->xproperty.atom == a.property;
+  };
+  const auto deadline = Clock::now() + kLongestFrameExtentsWait;
+  XEvent answer;
+  while (!XCheckIfEvent(display, &answer, is_answer, reinterpret_cast<XPointer>(&awaited))) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || TerminationRequested()) break;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left) + 1);
+  }
+  XSelectInput(display, xwindow, kEventMask);
+
+  const auto sides =
+      Property32(display, xwindow, extents, XA_CARDINAL);  // left, right, top, bottom
+  if (sides.size() != 4) return allowance;
+  return {Pixels(sides[0]) + Pixels(sides[1]), Pixels(sides[2]) + Pixels(sides[3])};
+}
+
+void X11Window::Impl::StartScaling() {
+  // The library and the format are open by now (OpenRender).
   window_scaled = render->CreatePicture(display, xwindow, render_format, 0, nullptr);
   for (std::size_t i = 0; i < back.size(); ++i) {
     back[i] =
@@ -354,17 +492,23 @@ void X11Window::Impl::Describe() {
                   reinterpret_cast<const unsigned char*>(&pid), 1);
 
   XClassHint class_hint{const_cast<char*>("straight-four"), const_cast<char*>("straight-four")};
-  XSizeHints size{};
-  size.flags = PMinSize | PMaxSize;
-  size.min_width = size.max_width = kClientWidth * scale;
-  size.min_height = size.max_height = kClientHeight * scale;
   XWMHints wm{};
   wm.flags = InputHint | StateHint;
   wm.input = True;
   wm.initial_state = NormalState;
-  XSetWMProperties(display, xwindow, nullptr, nullptr, nullptr, 0, &size, &wm, &class_hint);
+  XSetWMProperties(display, xwindow, nullptr, nullptr, nullptr, 0, nullptr, &wm, &class_hint);
+  FixSize();
   std::array<Atom, 2> wanted = {delete_window, ping};
   XSetWMProtocols(display, xwindow, wanted.data(), static_cast<int>(wanted.size()));
+}
+
+void X11Window::Impl::FixSize() {
+  // The window has one size at its scale; the window manager should offer no other.
+  XSizeHints size{};
+  size.flags = PMinSize | PMaxSize;
+  size.min_width = size.max_width = kClientWidth * scale;
+  size.min_height = size.max_height = kClientHeight * scale;
+  XSetWMNormalHints(display, xwindow, &size);
 }
 
 void X11Window::Impl::StartPresenting() {

@@ -1,0 +1,20 @@
+// The automatic scale: what the screen's density asks for, as long as the window still
+// fits on the screen at it.
+#pragma once
+
+namespace sf {
+
+// A width and height in screen pixels.
+struct ScreenSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The largest scale, from ScaleForDpi(dpi) down, at which the client area
+// (kClientWidth x kClientHeight times the scale) with `frame` around it (the window
+// manager's title bar and borders, both sides together) fits in `area`. Never more than
+// the density asks for, and 1 when nothing larger fits: a window that does not fit at 1
+// is still better than none.
+int FitScale(double dpi, ScreenSize area, ScreenSize frame);
+
+}  // namespace sf
