@@ -10,8 +10,9 @@ cmake_minimum_required(VERSION 3.25)
 # but the KnownDLLs; so a DLL named like any other import, left in a Downloads folder,
 # would run inside the program. Those (dwmapi, winmm, shcore, uxtheme and the rest) are
 # loaded at run time from the system folder instead.
-set(known_dlls kernel32 user32 gdi32 ole32 oleaut32 advapi32 msvcrt shell32 shlwapi comdlg32
-               ntdll)
+# shell32 is a KnownDLL but leans on others that need not be (Wine's forwards
+# CommandLineToArgvW to shcore.dll): it is loaded at run time too.
+set(known_dlls kernel32 user32 gdi32 ole32 oleaut32 advapi32 msvcrt shlwapi comdlg32 ntdll)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cannot read ${PROGRAM} with ${OBJDUMP}")

@@ -35,15 +35,17 @@ using namespace std::chrono_literals;
   throw std::runtime_error(what + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
 }
 
-// Runs `argv` as a child; the child's stdout and stderr go to `output` if given.
+// Runs `argv` as a child, in `directory` if given; the child's stdout and stderr go to
+// `output` if given.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& output) {
+            const std::string& output, const std::string& directory = {}) {
   const pid_t pid = fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
     setpgid(0, 0);  // its own group: killing it takes Wine's helpers along
     for (const std::string& e : env)
       putenv(const_cast<char*>(e.c_str()));
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
     if (!output.empty()) {
       const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
@@ -133,7 +135,8 @@ void KeepWineUp() {
 }
 
 WineProgram::WineProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& display, Session session, const std::string& prefix)
+                         const std::string& display, Session session, const std::string& prefix,
+                         const Surroundings& surroundings)
     : session_(session), prefix_(prefix) {
   char path[] = "/tmp/sf-wine-output-XXXXXX";
   const int fd = mkstemp(path);
@@ -145,7 +148,9 @@ WineProgram::WineProgram(const std::string& program, const std::vector<std::stri
   argv.push_back(program);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   started_ = Clock::now();
-  pid_ = Spawn(argv, {"DISPLAY=" + display}, output_path_);
+  std::vector<std::string> environment = surroundings.environment;
+  environment.push_back("DISPLAY=" + display);
+  pid_ = Spawn(argv, environment, output_path_, surroundings.directory);
 }
 
 WineProgram::~WineProgram() {

@@ -45,6 +45,12 @@ struct Exit {
 // The throw-away Wine prefix the tests share, made on first use.
 std::string DefaultPrefix();
 
+// Where a program runs, beyond its display and prefix.
+struct Surroundings {
+  std::vector<std::string> environment;  // NAME=value, over ours (WINEDLLOVERRIDES, say)
+  std::string directory;                 // its current folder; ours if empty
+};
+
 // `program` (a .exe) run by cmake/wine-run in a throw-away prefix, on `display` (""
 // for none), with its output kept in a file. It starts and ends a Wine session of its
 // own: only one may run at a time (the tests hold a ctest lock).
@@ -56,7 +62,7 @@ class WineProgram {
   // that two programs see each other's windows.
   WineProgram(const std::string& program, const std::vector<std::string>& arguments,
               const std::string& display, Session session = Session::kOwn,
-              const std::string& prefix = DefaultPrefix());
+              const std::string& prefix = DefaultPrefix(), const Surroundings& surroundings = {});
   ~WineProgram();  // kills it if it still runs
   WineProgram(const WineProgram&) = delete;
   WineProgram& operator=(const WineProgram&) = delete;

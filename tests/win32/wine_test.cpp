@@ -11,7 +11,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -138,8 +140,8 @@ class wine_window : public testing::Test {
     scale_ = scale;
     StopWine();
     xvfb_ = std::make_unique<Xvfb>();
-    program_ = std::make_unique<WineProgram>(SF_WINDOWS_PROGRAM, arguments, xvfb_->display_name(),
-                                             WineProgram::Session::kOwn, prefix);
+    program_ = std::make_unique<WineProgram>(exe_, arguments, xvfb_->display_name(),
+                                             WineProgram::Session::kOwn, prefix, surroundings_);
     x_ = std::make_unique<XClient>(xvfb_->display_name());
     std::optional<XWindow> window;
     for (auto deadline = Clock::now() + kStartTimeout; !window && Clock::now() < deadline;) {
@@ -283,6 +285,8 @@ class wine_window : public testing::Test {
     }
   }
 
+  std::string exe_ = SF_WINDOWS_PROGRAM;  // the program Open starts, and where
+  Surroundings surroundings_;
   std::unique_ptr<Xvfb> xvfb_;
   std::unique_ptr<WineProgram> program_;
   std::unique_ptr<XClient> x_;
@@ -383,6 +387,89 @@ TEST_F(wine_window, the_start_up_run_shows_every_frame_in_turn) {
   EXPECT_LT(unwatched_ms, 2000.0) << "the machine kept the watcher from looking";
   x_->TypeKeysym(XK_Escape);
   ExpectExitZero();
+}
+
+// DLLs that the program, or Windows' own DLLs on its behalf, load by name and that are
+// not KnownDLLs (shcore is one only from Windows 8.1 on), so that Windows would look for
+// them in the program's folder and the current one. Two more are left out: Wine's own
+// user32 loads imm32.dll and version.dll from the program's folder, when Wine is told to
+// prefer DLLs found there, before the program's first instruction; a minimal program
+// that limits the search first thing in WinMain sees the same. On Windows imm32 is a
+// KnownDLL, and user32 does not load version.dll.
+const std::vector<std::string> kPlantedNames = {"dwmapi",        "winmm",   "shcore",  "uxtheme",
+                                                "windowscodecs", "propsys", "comctl32"};
+
+// The program unpacked into a folder where someone left DLLs named like those, run from
+// another such folder, with Wine looking for those DLLs beside the program before its
+// own, as Windows does.
+class wine_planted_dlls : public wine_window {
+ protected:
+  void SetUp() override {
+    char root[] = "/tmp/sf-planted-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    root_ = root;
+    const std::filesystem::path downloads = root_ / "Downloads", current = root_ / "current";
+    std::filesystem::create_directories(downloads);
+    std::filesystem::create_directories(current);
+    std::filesystem::copy_file(SF_WINDOWS_PROGRAM, downloads / "straight-four.exe");
+    std::filesystem::copy_file(SF_PLAIN_LOADER, downloads / "plain-loader.exe");
+    std::string overrides;
+    for (const std::string& name : kPlantedNames) {
+      for (const auto& folder : {downloads, current})
+        std::filesystem::copy_file(SF_PLANTED_DLL, folder / (name + ".dll"));
+      overrides += (overrides.empty() ? "" : ",") + name;
+    }
+    surroundings_ = {{"WINEDLLOVERRIDES=" + overrides + "=n,b"}, current.string()};
+    exe_ = (downloads / "straight-four.exe").string();
+    loader_ = (downloads / "plain-loader.exe").string();
+  }
+
+  void TearDown() override {
+    Close();
+    std::filesystem::remove_all(root_);
+  }
+
+  // The planted DLLs that were loaded, as folder/name.dll, and their marks removed.
+  std::vector<std::string> Ran() {
+    std::vector<std::string> ran;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      if (entry.path().extension() != ".ran") continue;
+      ran.push_back((entry.path().parent_path().filename() / entry.path().stem()).string());
+      std::filesystem::remove(entry.path());
+    }
+    std::sort(ran.begin(), ran.end());
+    return ran;
+  }
+
+  std::filesystem::path root_;
+  std::string loader_;
+};
+
+TEST_F(wine_planted_dlls, none_runs_and_the_viewer_still_works) {
+  // First, that they would run: a program that loads each by name, the ordinary way,
+  // gets the one beside it.
+  std::vector<std::string> dlls, beside;
+  for (const std::string& name : kPlantedNames) {
+    dlls.push_back(name + ".dll");
+    beside.push_back("Downloads/" + name + ".dll");
+  }
+  std::sort(beside.begin(), beside.end());
+  {
+    StopWine();
+    WineProgram loader(loader_, dlls, "", WineProgram::Session::kOwn, DefaultPrefix(),
+                       surroundings_);
+    const auto exit = loader.Wait(kStartTimeout);
+    ASSERT_TRUE(exit.has_value() && exit->code == 0) << loader.Output();
+  }
+  ASSERT_EQ(Ran(), beside) << "the planted DLLs do not show being loaded";
+
+  Open({});
+  if (!HasFatalFailure()) {
+    EXPECT_TRUE(Running()) << Nearest();
+    x_->TypeKeysym(XK_Escape);
+    ExpectExitZero();
+  }
+  EXPECT_EQ(Ran(), std::vector<std::string>{}) << "planted DLLs ran in the program";
 }
 
 // At scale 1 (the screen of Wine's default prefix, 96 dpi) and at --scale 2.

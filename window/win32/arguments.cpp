@@ -3,15 +3,22 @@
 #include "window/win32/arguments.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
+
+#include "window/win32/system_library.h"
 
 namespace sf::win32 {
 
 std::vector<std::string> ArgumentsOf(const wchar_t* command_line) {
   std::vector<std::string> arguments;
+  // Looked up, not imported: shell32 is a KnownDLL, but the DLLs it leans on need not
+  // be (Wine's forwards this very function to shcore.dll). Imported, they would be
+  // looked for before WinMain could keep the search out of the program's folder.
+  using CommandLineToArgvWFn = wchar_t**(WINAPI*)(const wchar_t*, int*);
+  static const auto split =
+      FunctionIn<CommandLineToArgvWFn>(LoadSystemLibrary(L"shell32.dll"), "CommandLineToArgvW");
+  if (split == nullptr) return arguments;
   int count = 0;
-  wchar_t** words = CommandLineToArgvW(command_line, &count);
+  wchar_t** words = split(command_line, &count);
   if (words == nullptr) return arguments;
   for (int i = 1; i < count; ++i)  // words[0] is the program
     arguments.push_back(ToUtf8(words[i]));
