@@ -1,9 +1,11 @@
 // Under Wine in an Xvfb: the time from exec to the first frame on screen for the
 // Windows program and for a minimal Win32 program showing one picture, in turns under
 // the same conditions; the peak memory of each after a few seconds' run; the sizes of
-// the .exe files. Wine's own session start-up is kept out of the times: both programs
-// join one session that is already up, as on Windows, where the desktop is always there.
+// the .exe files; and the time from a key press to the picture it changes on screen.
+// Wine's own session start-up is kept out of the times: both programs join one session
+// that is already up, as on Windows, where the desktop is always there.
 //   wine_bench [ROUNDS]
+#include <X11/keysym.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -79,6 +81,73 @@ void Run(Program& program, const sf::wine::Xvfb& xvfb, sf::wine::XClient& x,
   program.peak_mb.push_back(static_cast<double>(run.Kill().max_rss_kb) / 1024.0);
 }
 
+// Key to screen: with the engine stopped, `*` steps one frame ahead and `+` starts a
+// run; either shows on the next pass, within one wait at the start-up pace (125 ms),
+// so the times spread from the pass's own cost to that plus 125 ms. Each is the time
+// from the key's press at the X server to the first grab that differs from the picture
+// before it. The pointer stays off the window, where it sets no pace.
+struct KeyLatencies {
+  std::vector<double> step_ms;  // `*` when stopped
+  std::vector<double> run_ms;   // `+` when stopped
+};
+
+KeyLatencies KeyToScreen(const sf::wine::Xvfb& xvfb, sf::wine::XClient& x,
+                         const std::vector<sf::DecodedFrame>& frames, int rounds) {
+  KeyLatencies latencies;
+  sf::wine::WineProgram run(SF_WINDOWS_BUILD_DIR "/straight-four.exe", {}, xvfb.display_name(),
+                            sf::wine::WineProgram::Session::kShared);
+  const std::optional<sf::wine::XWindow> window = x.FindWindow(sf::kWindowTitle, 60s);
+  if (!window) return latencies;
+  x.Focus(*window);
+  x.MovePointer(*window, sf::kClientWidth + 100, 100);
+  const sf::Rect& r = sf::kVisibleInterior;
+  const auto grab = [&] { return x.Grab(*window, r.x, r.y, r.width, r.height); };
+  // Until `picture` changes; how long that took, or nothing within 2 s.
+  const auto until_changed = [&](const std::vector<std::uint32_t>& picture,
+                                 Clock::time_point from) -> std::optional<double> {
+    while (Clock::now() - from < 2s) {
+      if (grab() != picture)
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+      std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+  };
+  // Until the picture has not changed for 0.5 s, four passes at the start-up pace.
+  const auto settle = [&] {
+    std::vector<std::uint32_t> picture = grab();
+    for (auto since = Clock::now(); Clock::now() - since < 500ms;) {
+      std::this_thread::sleep_for(10ms);
+      if (auto now = grab(); now != picture) {
+        picture = std::move(now);
+        since = Clock::now();
+      }
+    }
+  };
+  // Running: the first frame up, and then another.
+  for (const auto start = Clock::now(); Clock::now() - start < 60s;
+       std::this_thread::sleep_for(10ms)) {
+    if (sf::wine::NearestFrame(frames, grab()).mean <= kDecoderTolerance) break;
+  }
+  if (!until_changed(grab(), Clock::now())) return latencies;
+  x.TypeKeysym(XK_asterisk);
+  settle();
+  for (int round = 0; round < rounds; ++round) {
+    for (auto [key, times] :
+         {std::pair{XK_asterisk, &latencies.step_ms}, std::pair{XK_plus, &latencies.run_ms}}) {
+      const std::vector<std::uint32_t> before = grab();
+      const Clock::time_point pressed = Clock::now();
+      x.TypeKeysym(key);
+      if (const auto took = until_changed(before, pressed)) times->push_back(*took);
+      // Apart by a fraction of a pass, so that the presses fall all over the wait.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10 + 37 * round % 100));
+    }
+    x.TypeKeysym(XK_asterisk);
+    settle();
+  }
+  run.Kill();
+  return latencies;
+}
+
 long FileSize(const std::string& path) {
   struct stat s {};
   return stat(path.c_str(), &s) == 0 ? static_cast<long>(s.st_size) : -1;
@@ -108,6 +177,7 @@ int main(int argc, char** argv) {
     Run(round % 2 ? viewer : reference, xvfb, x, frames);
     Run(round % 2 ? reference : viewer, xvfb, x, frames);
   }
+  const KeyLatencies keys = KeyToScreen(xvfb, x, frames, 4 * rounds);
   sf::wine::StopWine();
   for (const Program* p : {&viewer, &reference}) {
     if (p->first_frame_ms.size() != static_cast<std::size_t>(rounds)) {
@@ -127,6 +197,11 @@ int main(int argc, char** argv) {
               Median(viewer.first_frame_ms) / Median(reference.first_frame_ms),
               Min(viewer.first_frame_ms) / Min(reference.first_frame_ms),
               Median(viewer.peak_mb) / Median(reference.peak_mb));
+  for (const auto& [key, times] :
+       {std::pair{"* (a step)", &keys.step_ms}, std::pair{"+ (a run)", &keys.run_ms}}) {
+    std::printf("key to screen, %s: median %.1f ms (%.1f to %.1f), %zu presses\n", key,
+                Median(*times), Min(*times), Max(*times), times->size());
+  }
   const std::string root = build + "/..";
   for (const std::string arch : {"i686", "x86_64"}) {
     std::printf("%s/straight-four.exe: %ld bytes\n", arch.c_str(),
