@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # A Windows zip, checked as a user would meet it: named for its version and flavour,
-# one folder with exactly the program, the README and the copyright terms, the text
-# files with Windows line ends, and the program inside carrying its icon, version and
-# manifest and importing only what Windows ships.
+# one folder with exactly the program, the README written for Windows and the copyright
+# terms, the text files with Windows line ends, and the program inside carrying its
+# icon, version and manifest, importing only KnownDLLs and built for a random address.
 #   cmake -DZIP=straight-four-1.0-win64.zip -DVERSION=1.0 -DFLAVOUR=win64
 #         -DTRIPLET=x86_64-w64-mingw32 -P tests/package/check_zip.cmake
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
@@ -48,6 +48,16 @@ foreach(text README.txt COPYRIGHT.txt)
     message(FATAL_ERROR "${zip_name}: ${text} does not have Windows line ends throughout")
   endif()
 endforeach()
+# The README is the plain-text one written for Windows users, not the Markdown one.
+# Compared as hex as above (CMake's text reading drops carriage returns).
+file(READ ${unpacked}/${folder}/README.txt readme HEX)
+file(READ ${source_dir}/packaging/README-windows.txt expected_readme HEX)
+string(REGEX REPLACE "(..)" " \\1" expected_readme "${expected_readme}")
+string(REPLACE " 0a" " 0d 0a" expected_readme "${expected_readme}")
+string(REGEX REPLACE "(..)" " \\1" readme "${readme}")
+if(NOT readme STREQUAL expected_readme)
+  message(FATAL_ERROR "${zip_name}: README.txt is not packaging/README-windows.txt")
+endif()
 
 set(program ${unpacked}/${folder}/straight-four.exe)
 execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TRIPLET}-objdump -DPROGRAM=${program}
