@@ -97,15 +97,18 @@ KeyLatencies KeyToScreen(const sf::wine::Xvfb& xvfb, sf::wine::XClient& x,
   sf::wine::WineProgram run(SF_WINDOWS_BUILD_DIR "/straight-four.exe", {}, xvfb.display_name(),
                             sf::wine::WineProgram::Session::kShared);
   const std::optional<sf::wine::XWindow> window = x.FindWindow(sf::kWindowTitle, 60s);
-  if (!window) return latencies;
+  if (!window) {
+    std::fprintf(stderr, "wine_bench: key to screen: no window\n");
+    return latencies;
+  }
   x.Focus(*window);
   x.MovePointer(*window, sf::kClientWidth + 100, 100);
   const sf::Rect& r = sf::kVisibleInterior;
   const auto grab = [&] { return x.Grab(*window, r.x, r.y, r.width, r.height); };
-  // Until `picture` changes; how long that took, or nothing within 2 s.
-  const auto until_changed = [&](const std::vector<std::uint32_t>& picture,
-                                 Clock::time_point from) -> std::optional<double> {
-    while (Clock::now() - from < 2s) {
+  // Until `picture` changes; how long that took, or nothing within `timeout`.
+  const auto until_changed = [&](const std::vector<std::uint32_t>& picture, Clock::time_point from,
+                                 Clock::duration timeout = 2s) -> std::optional<double> {
+    while (Clock::now() - from < timeout) {
       if (grab() != picture)
         return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
       std::this_thread::sleep_for(1ms);
@@ -123,12 +126,15 @@ KeyLatencies KeyToScreen(const sf::wine::Xvfb& xvfb, sf::wine::XClient& x,
       }
     }
   };
-  // Running: the first frame up, and then another.
+  // Running: the first frame up, and then, once every frame is loaded, another.
   for (const auto start = Clock::now(); Clock::now() - start < 60s;
        std::this_thread::sleep_for(10ms)) {
     if (sf::wine::NearestFrame(frames, grab()).mean <= kDecoderTolerance) break;
   }
-  if (!until_changed(grab(), Clock::now())) return latencies;
+  if (!until_changed(grab(), Clock::now(), 60s)) {
+    std::fprintf(stderr, "wine_bench: key to screen: the start-up run never showed\n");
+    return latencies;
+  }
   x.TypeKeysym(XK_asterisk);
   settle();
   for (int round = 0; round < rounds; ++round) {

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Debian package, checked as a user would meet it: installed with apt-get, the
-# installed program started in a private Xvfb until it shows a built-in frame, its
-# menu entry, AppStream metadata and manual page validated, lintian run on the .deb,
-# and the package removed again without leaving a file behind.
+# installed program started in a private Xvfb until it shows a built-in frame and
+# checked for Debian's hardening, its menu entry, AppStream metadata and manual page
+# validated, lintian run on the .deb, and the package removed again without leaving a
+# file behind.
 #
 #   tests/package/check_deb.sh PACKAGE.deb path/to/installed_first_frame
 #
 # Needs root (or sudo without a password), apt-get, desktop-file-validate,
-# appstreamcli, lintian, man and Xvfb; `./dev package-test` installs them and runs it.
+# appstreamcli, lintian, man, readelf and Xvfb; `./dev package-test` installs them and
+# runs it.
 set -euo pipefail
 deb=$(realpath "${1:?usage: $0 PACKAGE.deb path/to/installed_first_frame}")
 first_frame=$(realpath "${2:?usage: $0 PACKAGE.deb path/to/installed_first_frame}")
@@ -49,6 +51,21 @@ step "the installed program"
 [ "$(/usr/bin/$name --version)" = "$name $version" ] ||
   fail "--version says \"$(/usr/bin/$name --version)\", not \"$name $version\""
 "$first_frame" /usr/bin/$name || fail "the installed program did not show its first frame"
+
+step "hardening"
+# What Debian's hardening flags leave in a program, read as hardening-check reads it:
+# position-independent, relocations read-only (RELRO) and all bound at start-up
+# (BIND_NOW), and calls into the stack protector and the checked (_FORTIFY_SOURCE)
+# versions of libc functions.
+program=/usr/bin/$name
+dynamic=$(readelf --dynamic --wide "$program")
+symbols=$(readelf --dyn-syms --wide "$program")
+readelf --file-header "$program" | grep -Eq 'Type: +DYN' || fail "$program is not position-independent"
+grep -Eq 'FLAGS_1.*\<PIE\>' <<<"$dynamic" || fail "$program is not marked PIE"
+readelf --program-headers --wide "$program" | grep -q GNU_RELRO || fail "$program has no RELRO"
+grep -Eq 'BIND_NOW|FLAGS_1.*\<NOW\>' <<<"$dynamic" || fail "$program is not bound at start-up (BIND_NOW)"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+grep -Eq ' __[a-z0-9_]+_chk(@|$)' <<<"$symbols" || fail "$program calls no fortified libc function"
 
 step "menu entry and AppStream metadata"
 desktop=$(grep '^/usr/share/applications/.*\.desktop$' <<<"$files") || fail "no .desktop file"
