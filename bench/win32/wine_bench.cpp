@@ -115,16 +115,23 @@ KeyLatencies KeyToScreen(const sf::wine::Xvfb& xvfb, sf::wine::XClient& x,
     }
     return std::nullopt;
   };
-  // Until the picture has not changed for 0.5 s, four passes at the start-up pace.
+  // Until the picture has not changed for 0.5 s, four passes at the start-up pace;
+  // false if it is still changing after 10 s.
   const auto settle = [&] {
     std::vector<std::uint32_t> picture = grab();
+    const auto give_up = Clock::now() + 10s;
     for (auto since = Clock::now(); Clock::now() - since < 500ms;) {
+      if (Clock::now() > give_up) {
+        std::fprintf(stderr, "wine_bench: key to screen: * did not stop the engine\n");
+        return false;
+      }
       std::this_thread::sleep_for(10ms);
       if (auto now = grab(); now != picture) {
         picture = std::move(now);
         since = Clock::now();
       }
     }
+    return true;
   };
   // Running: the first frame up, and then, once every frame is loaded, another.
   for (const auto start = Clock::now(); Clock::now() - start < 60s;
@@ -136,8 +143,7 @@ KeyLatencies KeyToScreen(const sf::wine::Xvfb& xvfb, sf::wine::XClient& x,
     return latencies;
   }
   x.TypeKeysym(XK_asterisk);
-  settle();
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < rounds && settle(); ++round) {
     for (auto [key, times] :
          {std::pair{XK_asterisk, &latencies.step_ms}, std::pair{XK_plus, &latencies.run_ms}}) {
       const std::vector<std::uint32_t> before = grab();
@@ -148,7 +154,6 @@ KeyLatencies KeyToScreen(const sf::wine::Xvfb& xvfb, sf::wine::XClient& x,
       std::this_thread::sleep_for(std::chrono::milliseconds(10 + 37 * round % 100));
     }
     x.TypeKeysym(XK_asterisk);
-    settle();
   }
   run.Kill();
   return latencies;
