@@ -66,14 +66,6 @@ function(sf_add_hardening_flags)
   message(STATUS "Hardening flags: ${hardening}")
 endfunction()
 
-# The frame count, read from the one place the code keeps it.
-file(STRINGS ${PROJECT_SOURCE_DIR}/engine/animation_state.h sf_frame_count_line
-     REGEX "inline constexpr int kFrameCount = [0-9]+;")
-string(REGEX REPLACE ".*= ([0-9]+).*" "\\1" SF_FRAME_COUNT "${sf_frame_count_line}")
-if(NOT SF_FRAME_COUNT MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "cannot read kFrameCount from engine/animation_state.h")
-endif()
-
 # sf_links_alone(target): links every object of `target` into a program with only the
 # libraries it declares, so that a call into a library it must not depend on (an arrow
 # running back from engine/ to input/, or from input/ to window/) fails the build.

@@ -2,11 +2,9 @@
 // command codes that travel through it.
 #pragma once
 
-namespace sf {
+#include "engine/frame_format.h"  // kFrameCount
 
-// One turn of the crankshaft in 20-degree steps: the number of built-in frames, of
-// frame holders and of entries in the frame table. CMake reads this line too.
-inline constexpr int kFrameCount = 18;
+namespace sf {
 
 // What n carries from the handlers to the step rules.
 inline constexpr int kStandStill = 0;    // left by a pass that stopped the engine

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "engine/frame_format.h"  // kFrameWidth, kFrameHeight
 #include "window/event.h"
 
 namespace sf {
@@ -21,8 +22,6 @@ inline constexpr int kInteriorTop = kViewportBorder;
 inline constexpr int kInteriorWidth = kViewportOuterWidth - 2 * kViewportBorder;    // 512
 inline constexpr int kInteriorHeight = kViewportOuterHeight - 2 * kViewportBorder;  // 764
 
-inline constexpr int kFrameWidth = 512;  // every built-in frame
-inline constexpr int kFrameHeight = 384;
 
 struct ViewportPoint {
   float x;

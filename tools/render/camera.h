@@ -9,12 +9,13 @@
 // parts (the far end of the engine, at the top of the picture).
 #pragma once
 
+#include "engine/frame_format.h"
 #include "tools/render/geometry.h"
 
 namespace sf::render {
 
-inline constexpr int kHalfWidth = 256;
-inline constexpr int kImageHeight = 384;
+inline constexpr int kHalfWidth = kFrameHalfWidth;
+inline constexpr int kImageHeight = kFrameHeight;
 
 enum class Eye { kRight, kLeft };  // shown in the left half, in the right half
 

@@ -11,8 +11,6 @@
 
 namespace sf::render {
 
-inline constexpr int kFrameWidth = 2 * kHalfWidth;
-
 struct RgbImage {
   int width = 0;
   int height = 0;

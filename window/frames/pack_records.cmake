@@ -1,6 +1,7 @@
 # Packs the committed JPEG frames into picture records compiled into the
 # program: for each frame the tag bytes 6C 74 00 00, the byte count as 32-bit
-# little-endian, then the JPEG bytes. Run at build time:
+# little-endian, then the JPEG bytes. The generated source checks, as it is compiled,
+# that it holds as many records as the code counts frames. Run at build time:
 #   cmake -DFRAMES_DIR=<dir with Image1.jpg..ImageN.jpg> -DOUTPUT=<file.cpp> -DFRAME_COUNT=N
 #         -P pack_records.cmake
 if(NOT FRAMES_DIR OR NOT OUTPUT OR NOT FRAME_COUNT)
@@ -37,6 +38,10 @@ file(WRITE "${OUTPUT}.tmp"
 "// Generated at build time by window/frames/pack_records.cmake from the committed\n"
 "// JPEG frames. Do not edit: rebuild instead.\n"
 "#include <cstdint>\n#include <span>\n\n"
+"#include \"engine/frame_format.h\"\n\n"
+"static_assert(sf::kFrameCount == ${FRAME_COUNT},\n"
+"              \"window/frames/ holds ${FRAME_COUNT} frames (Image1.jpg to Image${FRAME_COUNT}.jpg) but \"\n"
+"              \"engine/frame_format.h counts a different number\");\n\n"
 "namespace sf::detail {\nnamespace {\n\n${body}}  // namespace\n\n"
 "extern const std::span<const std::uint8_t> kPackedRecords[${FRAME_COUNT}];\n"
 "const std::span<const std::uint8_t> kPackedRecords[${FRAME_COUNT}] = {\n${table}};\n\n"

@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/animation_state.h"  // kFrameCount
+#include "engine/frame_format.h"
 #include "window/frames/builtin_frames.h"
-#include "window/viewport.h"  // kFrameWidth, kFrameHeight
 
 namespace sf {
 
