@@ -14,6 +14,10 @@ inline constexpr int kRunForward = 3;    // "+", ","
 inline constexpr int kStepBack = -2;     // "/", hand-crank up: stop, or one back when idle
 inline constexpr int kStepAhead = 2;     // "*", " ", ".", hand-crank down: stop, or one ahead
 
+// Paces k: how far Delay counts in a pass.
+inline constexpr double kStartUpPace = 1000000;  // the gentle run the program starts with
+inline constexpr double kHandCrankPace = 10000;  // while each pointer move turns the crank
+
 struct AnimationState {
   double k = 0;  // pace: Delay counts up to it. Holds whole values and the float
                  // speed product exactly, which a float could not do for 1000000+.

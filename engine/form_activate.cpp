@@ -20,7 +20,7 @@ void Form_Activate(AnimationState& s, WindowPort& window, CountClock& clock) {
   // Overwrites whatever command or pace arrived during loading; a mode toggle and
   // its saved copies stay.
   s.n = kKeepRunning;
-  s.k = 1000000;
+  s.k = kStartUpPace;
 
   CountTimeline timeline(clock);
   for (;;) {

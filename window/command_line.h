@@ -9,11 +9,11 @@
 #include <string_view>
 #include <variant>
 
+#include "window/exit_codes.h"
 #include "window/stereo.h"
 
 namespace sf {
 
-inline constexpr int kExitUsage = 2;  // a bad option: nothing was opened
 inline constexpr int kMaxScale = 8;
 
 struct CommandLine {

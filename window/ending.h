@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "window/exit_codes.h"
+
 namespace sf {
 
 // The window could not be made or was lost: no display, a display we cannot draw on,
@@ -14,9 +16,6 @@ class WindowError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-inline constexpr int kExitQuit = 0;     // the user ended it: Escape, a double-click, a close
-inline constexpr int kExitFailure = 1;  // it could not go on; the message says why
 
 struct Ending {
   int exit_code = kExitQuit;

@@ -51,7 +51,7 @@ Viewer::~Viewer() {
 }
 
 const Picture& Viewer::HolderPicture(int holder) {
-  assert(holder >= 1 && holder <= kFrameCount && "no such frame holder");
+  ExpectHolder(holder);
   const auto index = static_cast<std::size_t>(holder - 1);
   if (!taken_[index]) {
     // Decoded on first use, so the first frame shows before the others are decoded,
@@ -99,6 +99,7 @@ void Viewer::AwaitRefresh() {
 }
 
 void Viewer::ShowFrame(const Picture& picture) {
+  ExpectHolder(picture.holder);
   assert(taken_[static_cast<std::size_t>(picture.holder - 1)] && "a picture not taken");
   const bool same = &picture == shown_;
   shown_ = &picture;

@@ -130,15 +130,12 @@ TEST(builtin_frames, decode_in_holder_order) {
   EXPECT_NE(frames[0].pixels, frames[1].pixels);
 }
 
-TEST(builtin_frames, holders_out_of_range) {
+// A holder number out of range is our own code's fault: stopped in every build.
+TEST(builtin_frames_death_test, holders_out_of_range) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int holder : {0, 19, -1}) {
-    try {
-      DecodeBuiltinFrame(holder);
-      ADD_FAILURE() << holder;
-    } catch (const FrameError& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "Image" + std::to_string(holder) + ": no such frame holder (1 to 18)");
-    }
+    EXPECT_DEATH(DecodeBuiltinFrame(holder),
+                 "no frame holder " + std::to_string(holder) + " \\(1 to 18\\)");
   }
 }
 

@@ -1,5 +1,4 @@
 // The built-in picture records, as the packing step compiled them into the program.
-#include <string>
 
 #include "window/frames/picture_record.h"
 
@@ -10,10 +9,7 @@ extern const std::span<const std::uint8_t> kPackedRecords[kFrameCount];
 }  // namespace detail
 
 std::span<const std::uint8_t> BuiltinRecord(int holder) {
-  if (holder < 1 || holder > kFrameCount) {
-    throw FrameError("Image" + std::to_string(holder) + ": no such frame holder (1 to " +
-                     std::to_string(kFrameCount) + ")");
-  }
+  ExpectHolder(holder);
   return detail::kPackedRecords[holder - 1];
 }
 
