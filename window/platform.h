@@ -33,7 +33,9 @@ struct DoubleClickRules {
 // section, an ImageData), named by the platform.
 using PlatformPicture = std::uint32_t;
 
-// What a backend reports from inside Platform::PumpEvents, as it happens. Positions are
+// What a backend reports about its window, as it happens. Input (a character, a button,
+// a move) and a close are reported only from inside Platform::PumpEvents: the input
+// rules may run nowhere else. The others may come from inside any call. Positions are
 // window pixels, relative to the client area's top-left, negative or past its edges
 // while a drag holds the pointer. None of these calls throws, so a backend may make them
 // from inside a toolkit's callback: what they start (a Quit, an error) is held by the
@@ -88,8 +90,10 @@ class Platform {
 
   // Opens the window with `title` and a fixed client area of `width` x `height`,
   // cleared to `background`, and shows it with the keyboard focus; input is queued from
-  // this moment on for the first PumpEvents. Throws WindowError.
-  virtual void Open(std::string_view title, int width, int height, std::uint32_t background) = 0;
+  // this moment on for the first PumpEvents. What happens to the window is reported to
+  // `events`, which outlives the window. Throws WindowError.
+  virtual void Open(std::string_view title, int width, int height, std::uint32_t background,
+                    PlatformEvents& events) = 0;
   // Returns once the window is on screen, so that what is drawn next is seen; input that
   // arrives meanwhile stays queued. May return at once where the system keeps what is
   // drawn into a window that is not yet visible.
@@ -118,8 +122,9 @@ class Platform {
   // at once.
   virtual void PresentPicture(PlatformPicture picture, int x, int y, int scale) = 0;
   // Whether AwaitRefresh can wait for the display's refreshes. When it cannot, the
-  // viewer paces itself by the clock.
+  // viewer paces itself by the clock, at RefreshPeriod.
   virtual bool KnowsRefreshes() = 0;
+  virtual std::chrono::nanoseconds RefreshPeriod() = 0;
   // Asks to hear of the display's next refresh without showing anything new: the frame
   // shown is the same as before.
   virtual void RequestRefresh() = 0;
@@ -130,9 +135,9 @@ class Platform {
 
   // --- Input and the rest. ---
 
-  // Handles every pending native event, reporting each to `events` as it arises, and
-  // returns when none is left. Throws WindowError if the window was lost.
-  virtual void PumpEvents(PlatformEvents& events) = 0;
+  // Handles every pending native event, reporting each to the window's events as it
+  // arises, and returns when none is left. Throws WindowError if the window was lost.
+  virtual void PumpEvents() = 0;
   // The clock the loop's counts wait on: the most precise sleep the system has.
   virtual CountClock& Clock() = 0;
 

@@ -41,7 +41,8 @@ Viewer::Viewer(Platform& platform, AnimationState& state, const ViewerOptions& o
     scale_ = ScaleForDpi(dpi) > 1 ? FittingScale(dpi, platform_.Room()) : 1;
     if (scale_ > 1 && platform_.CannotScale(scale_)) scale_ = 1;
   }
-  platform_.Open(kWindowTitle, kClientWidth * scale_, kClientHeight * scale_, kViewportBackground);
+  platform_.Open(kWindowTitle, kClientWidth * scale_, kClientHeight * scale_, kViewportBackground,
+                 *this);
 }
 
 Viewer::~Viewer() {
@@ -86,7 +87,8 @@ void Viewer::AwaitRefresh() {
   using Clock = std::chrono::steady_clock;
   if (!options_.pace_to_refresh) return;
   if (!platform_.KnowsRefreshes()) {
-    platform_.Clock().SleepUntil(pacer_.NextSlot(Clock::now()));
+    if (!pacer_) pacer_.emplace(platform_.RefreshPeriod());
+    platform_.Clock().SleepUntil(pacer_->NextSlot(Clock::now()));
     return;
   }
   if (awaiting_refresh_) platform_.AwaitRefresh(Clock::now() + kLongestRefreshWait);
@@ -131,7 +133,7 @@ void Viewer::ShowFrame(const Picture& picture) {
 }
 
 void Viewer::PumpEvents() {
-  platform_.PumpEvents(*this);
+  platform_.PumpEvents();
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
 }
 

@@ -87,7 +87,7 @@ class Viewer final : public WindowPort, private PlatformEvents {
   bool visible_ = false;  // the first frame has been drawn on a visible window
 
   bool awaiting_refresh_ = false;  // a refresh was asked for and has not been seen
-  RefreshPacer pacer_;
+  std::optional<RefreshPacer> pacer_;  // where the platform cannot wait for refreshes
   std::chrono::steady_clock::time_point last_pass_{};
 };
 

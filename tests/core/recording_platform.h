@@ -13,6 +13,7 @@
 
 #include "fake_clock.h"
 #include "window/platform.h"
+#include "window/refresh_pacer.h"
 
 namespace sf {
 
@@ -40,9 +41,11 @@ class RecordingPlatform : public Platform {
   }
   DoubleClickRules DoubleClicks() override { return {}; }
 
-  void Open(std::string_view title, int width, int height, std::uint32_t) override {
+  void Open(std::string_view title, int width, int height, std::uint32_t,
+            PlatformEvents& events) override {
     log.push_back("open " + std::to_string(width) + "x" + std::to_string(height));
     this->title = title;
+    this->events = &events;
   }
   void AwaitVisible() override { log.push_back("visible"); }
   void SetClientSize(int width, int height) override {
@@ -69,21 +72,23 @@ class RecordingPlatform : public Platform {
                   std::to_string(y) + " x" + std::to_string(scale));
   }
   bool KnowsRefreshes() override { return knows_refreshes; }
+  std::chrono::nanoseconds RefreshPeriod() override { return kAssumedRefreshPeriod; }
   void RequestRefresh() override { log.push_back("request refresh"); }
   bool AwaitRefresh(std::chrono::steady_clock::time_point) override {
     log.push_back("await refresh");
     return true;
   }
-  void PumpEvents(PlatformEvents& events) override {
+  void PumpEvents() override {
     ++pumps;
     log.push_back("pump");
-    if (const auto it = at_pump.find(pumps); it != at_pump.end()) it->second(events);
+    if (const auto it = at_pump.find(pumps); it != at_pump.end()) it->second(*events);
   }
   CountClock& Clock() override { return clock; }
   void Tell(std::string_view text, Message kind) override { told.emplace_back(kind, text); }
   bool TellsInProportionalFont() const override { return proportional; }
 
   std::string title;
+  PlatformEvents* events = nullptr;
   std::vector<std::uint32_t> first_pixels;  // of each picture taken
 };
 
