@@ -55,9 +55,9 @@ class PlatformEvents {
   virtual void Damaged() = 0;
   // The user or the session asked the window to close (the close box, a signal).
   virtual void CloseRequested() = 0;
-  // The scale the viewer would draw at on a screen of `dpi`, for a backend that must
+  // The client size the viewer would want on a screen of `dpi`, for a backend that must
   // size its window before a move to another monitor.
-  virtual int ScaleAt(double dpi) const = 0;
+  virtual Size ClientSizeAt(double dpi) const = 0;
   // The window is now on a screen of `dpi`; the viewer may change its scale, and calls
   // SetClientSize with the size it wants there.
   virtual void DensityChanged(double dpi) = 0;

@@ -192,6 +192,10 @@ int Viewer::ScaleAt(double dpi) const {
   return options_.scale.value_or(ScaleForDpi(dpi));
 }
 
+Size Viewer::ClientSizeAt(double dpi) const {
+  return {kClientWidth * ScaleAt(dpi), kClientHeight * ScaleAt(dpi)};
+}
+
 void Viewer::DensityChanged(double dpi) {
   Guarded([&] {
     const int scale = ScaleAt(dpi);

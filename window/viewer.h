@@ -64,7 +64,8 @@ class Viewer final : public WindowPort, private PlatformEvents {
   void Move(int x, int y, int buttons, int shift) override;
   void Damaged() override;
   void CloseRequested() override;
-  int ScaleAt(double dpi) const override;
+  Size ClientSizeAt(double dpi) const override;
+  int ScaleAt(double dpi) const;
   void DensityChanged(double dpi) override;
 
   template <class Call>
@@ -86,7 +87,7 @@ class Viewer final : public WindowPort, private PlatformEvents {
   const Picture* shown_ = nullptr;
   bool visible_ = false;  // the first frame has been drawn on a visible window
 
-  bool awaiting_refresh_ = false;  // a refresh was asked for and has not been seen
+  bool awaiting_refresh_ = false;      // a refresh was asked for and has not been seen
   std::optional<RefreshPacer> pacer_;  // where the platform cannot wait for refreshes
   std::chrono::steady_clock::time_point last_pass_{};
 };

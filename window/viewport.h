@@ -22,7 +22,6 @@ inline constexpr int kInteriorTop = kViewportBorder;
 inline constexpr int kInteriorWidth = kViewportOuterWidth - 2 * kViewportBorder;    // 512
 inline constexpr int kInteriorHeight = kViewportOuterHeight - 2 * kViewportBorder;  // 764
 
-
 struct ViewportPoint {
   float x;
   float y;

@@ -1,11 +1,12 @@
-// Input messages into the shared input rules.
+// Input messages into the viewer's events.
 #include "window/win32/message_input.h"
 
 #include <windowsx.h>
 
+#include <chrono>
 #include <utility>
 
-#include "engine/quit.h"
+#include "window/input_router.h"  // ButtonBits, ShiftBits
 
 namespace sf::win32 {
 namespace {
@@ -20,17 +21,16 @@ int ShiftOf(WPARAM wparam) {
          (GetKeyState(VK_MENU) < 0 ? kAltKey : 0);
 }
 
-}  // namespace
-
-template <class Call>
-void MessageInput::Guarded(Call call) {
-  if (pending_) return;
-  try {
-    call();
-  } catch (...) {
-    pending_ = std::current_exception();
-  }
+// Signed: while the capture holds, a drag left of or above the window gives negative
+// client coordinates, which LOWORD would turn into large positive ones.
+int XOf(LPARAM lparam) {
+  return GET_X_LPARAM(lparam);
 }
+int YOf(LPARAM lparam) {
+  return GET_Y_LPARAM(lparam);
+}
+
+}  // namespace
 
 bool MessageInput::IsInput(UINT message) {
   switch (message) {
@@ -54,7 +54,7 @@ bool MessageInput::IsInput(UINT message) {
 
 bool MessageInput::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!IsInput(message)) return false;
-  if (held_) {
+  if (events_ == nullptr) {
     kept_.push_back({window, message, wparam, lparam});
   } else {
     Dispatch(window, message, wparam, lparam);
@@ -62,8 +62,8 @@ bool MessageInput::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   return true;
 }
 
-void MessageInput::Release() {
-  held_ = false;
+void MessageInput::Release(PlatformEvents& events) {
+  events_ = &events;
   const std::vector<Kept> kept = std::exchange(kept_, {});
   for (const Kept& k : kept)
     Dispatch(k.window, k.message, k.wparam, k.lparam);
@@ -72,7 +72,10 @@ void MessageInput::Release() {
 void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CHAR:
-      OnChar(wparam);
+      // A held key sends one message per repeat, each a character typed (the repeat
+      // count in lparam stays 1 unless the queue backs up, and a repeat only writes n
+      // again). A UTF-16 surrogate is above 255, which the input rules ignore.
+      events_->Character(static_cast<std::uint32_t>(wparam));
       break;
     case WM_LBUTTONDOWN:
       OnButtonDown(window, kLeftButton, lparam, 1);
@@ -98,7 +101,7 @@ void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       OnButtonUp(kMiddleButton, lparam);
       break;
     case WM_MOUSEMOVE:
-      OnMouseMove(wparam, lparam);
+      events_->Move(XOf(lparam), YOf(lparam), ButtonsOf(wparam), ShiftOf(wparam));
       break;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lparam) != window) OnCaptureLost();
@@ -108,34 +111,17 @@ void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   }
 }
 
-ClientPoint MessageInput::PointOf(LPARAM lparam) const {
-  // Signed: while the capture holds, a drag left of or above the window gives negative
-  // client coordinates, which LOWORD would turn into large positive ones.
-  return Unscale(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), scale_);
-}
-
-void MessageInput::OnChar(WPARAM wparam) {
-  // A held key sends one message per repeat, each a character typed (the repeat count
-  // in lparam stays 1 unless the queue backs up, and a repeat only writes n again). A
-  // UTF-16 surrogate is above 255, which the router ignores.
-  Guarded([&] { router_.Character(static_cast<std::uint32_t>(wparam)); });
-}
-
 void MessageInput::OnButtonDown(HWND window, int button, LPARAM lparam, int clicks) {
   // Moves outside the window keep coming while the button is held.
   if (captured_buttons_ == 0) SetCapture(window);
   captured_buttons_ |= button;
-  Guarded([&] { router_.Press(button, PointOf(lparam), clicks); });
+  events_->Press(button, XOf(lparam), YOf(lparam), clicks, std::chrono::milliseconds(0));
 }
 
 void MessageInput::OnButtonUp(int button, LPARAM lparam) {
   captured_buttons_ &= ~button;
-  Guarded([&] { router_.Release(button, PointOf(lparam)); });
+  events_->Release(button, XOf(lparam), YOf(lparam));
   if (captured_buttons_ == 0 && GetCapture() != nullptr) ReleaseCapture();
-}
-
-void MessageInput::OnMouseMove(WPARAM wparam, LPARAM lparam) {
-  Guarded([&] { router_.Move(PointOf(lparam), ButtonsOf(wparam), ShiftOf(wparam)); });
 }
 
 void MessageInput::OnCaptureLost() {
@@ -145,17 +131,9 @@ void MessageInput::OnCaptureLost() {
   for (int button : {kLeftButton, kRightButton, kMiddleButton}) {
     if (captured_buttons_ & button) {
       captured_buttons_ &= ~button;
-      Guarded([&] { router_.Release(button, ClientPoint{-1, -1}); });
+      events_->Release(button, -1, -1);
     }
   }
-}
-
-void MessageInput::RequestQuit() {
-  Guarded([] { Quit(); });
-}
-
-void MessageInput::RaisePending() {
-  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
 }
 
 }  // namespace sf::win32

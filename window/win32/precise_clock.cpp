@@ -30,7 +30,6 @@ using TimePeriodFn = UINT(WINAPI*)(UINT);
 PreciseCountClock::PreciseCountClock() {
   timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                   TIMER_ALL_ACCESS);
-  high_resolution_ = timer_ != nullptr;
   if (!timer_) {
     const HMODULE winmm = LoadSystemLibrary(L"winmm.dll");
     const auto begin_period = FunctionIn<TimePeriodFn>(winmm, "timeBeginPeriod");

@@ -19,13 +19,8 @@ class PreciseCountClock final : public CountClock {
   time_point Now() override;
   void SleepUntil(time_point deadline) override;
 
-  // Whether Windows gave us a high-resolution timer (Windows 10 1803 and later);
-  // otherwise the system tick was raised to 1 ms for the program's life.
-  bool high_resolution() const { return high_resolution_; }
-
  private:
   HANDLE timer_ = nullptr;
-  bool high_resolution_ = false;
   UINT(WINAPI* end_period_)(UINT) = nullptr;  // winmm's timeEndPeriod, once the tick is raised
 };
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "window/frames/com_ptr.h"
 #include "window/frames/picture_record.h"
-#include "window/win32/com_ptr.h"
 
 namespace sf {
 namespace {

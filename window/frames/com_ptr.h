@@ -20,7 +20,6 @@ class ComPtr {
 
   Interface* operator->() const { return p_; }
   Interface* get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
   // For the out-parameter of a creating call; the pointer must be empty.
   Interface** put() { return &p_; }
 

@@ -1,0 +1,80 @@
+// The platform on Windows: one fixed-size top-level window drawn with GDI, its messages
+// translated into the viewer's events. Decides nothing the viewer decides; what is
+// Windows' own lives here: DPI messages, the compositor's pacing, message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "window/platform.h"
+#include "window/win32/message_input.h"
+#include "window/win32/precise_clock.h"
+
+namespace sf::win32 {
+
+class Win32Platform final : public Platform {
+ public:
+  // `show_command` is how WinMain was asked to show the window.
+  Win32Platform(HINSTANCE instance, int show_command);
+  ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  double Dpi() override;
+  std::optional<Size> Room() override;
+  std::optional<std::string> CannotScale(int) override { return std::nullopt; }
+  DoubleClickRules DoubleClicks() override { return {}; }  // Windows counts them itself
+
+  void Open(std::string_view title, int width, int height, std::uint32_t background,
+            PlatformEvents& events) override;
+  void AwaitVisible() override {}  // GDI draws into a window whether or not it is seen
+  void SetClientSize(int width, int height) override;
+
+  PlatformPicture TakePicture(const DecodedFrame& frame) override;
+  void DropPicture(PlatformPicture picture) override;
+  void FillRect(std::uint32_t colour, const Rect& rect) override;
+  void DrawPicture(PlatformPicture picture, int x, int y, int scale) override;
+  void Flush() override;
+  void PresentPicture(PlatformPicture picture, int x, int y, int scale) override;
+  bool KnowsRefreshes() override { return compositor_paces_; }
+  std::chrono::nanoseconds RefreshPeriod() override;
+  void RequestRefresh() override {}  // DwmFlush waits for the next composition anyway
+  bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
+
+  void PumpEvents() override;
+  CountClock& Clock() override;
+  void Tell(std::string_view text, Message kind) override;
+  bool TellsInProportionalFont() const override { return true; }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void Create();
+  void OnPaint();
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  bool OnGetDpiScaledSize(UINT dpi, SIZE& size) const;
+  // The window's outer size for a client area of `client` on a monitor of `dpi`.
+  bool OuterSize(UINT dpi, SIZE client, SIZE& size) const;
+  HDC WindowDc();
+
+  HINSTANCE instance_;
+  int show_command_;
+  std::optional<PreciseCountClock> clock_;  // made when first asked for: it may fail
+  PlatformEvents* events_ = nullptr;
+  MessageInput input_;
+  HWND window_ = nullptr;
+  bool class_registered_ = false;
+  HBRUSH background_brush_ = nullptr;
+  HDC paint_dc_ = nullptr;                 // during WM_PAINT, the one to draw on
+  HDC picture_dc_ = nullptr;               // holds a picture's bitmap for BitBlt
+  HGDIOBJ picture_dc_original_ = nullptr;  // its own bitmap, put back before it is deleted
+  std::vector<HBITMAP> pictures_;          // PlatformPicture n is pictures_[n]
+  bool compositor_paces_ = false;          // DwmFlush waits for the next composition
+  std::optional<RECT> suggested_;          // where Windows wants the window after a DPI change
+};
+
+}  // namespace sf::win32
