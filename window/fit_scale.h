@@ -10,6 +10,12 @@ struct ScreenSize {
   int height = 0;
 };
 
+// Where a window can go: the work area, and the frame the system puts around a window.
+struct ScreenRoom {
+  ScreenSize work_area;
+  ScreenSize frame;  // both sides together
+};
+
 // The largest scale, from ScaleForDpi(dpi) down, at which the client area
 // (kClientWidth x kClientHeight times the scale) with `frame` around it (the window
 // manager's title bar and borders, both sides together) fits in `area`. Never more than

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/delay.h"
+#include "window/fit_scale.h"
 #include "window/frames/builtin_frames.h"
 #include "window/viewport_look.h"
 
@@ -57,7 +58,7 @@ class PlatformEvents {
   virtual void CloseRequested() = 0;
   // The client size the viewer would want on a screen of `dpi`, for a backend that must
   // size its window before a move to another monitor.
-  virtual Size ClientSizeAt(double dpi) const = 0;
+  virtual ScreenSize ClientSizeAt(double dpi) const = 0;
   // The window is now on a screen of `dpi`; the viewer may change its scale, and calls
   // SetClientSize with the size it wants there.
   virtual void DensityChanged(double dpi) = 0;
@@ -76,9 +77,10 @@ class Platform {
   // where the window will appear. The first call connects to the window system if it
   // must; it throws WindowError if there is none to connect to.
   virtual double Dpi() = 0;
-  // The largest client area a window may have and still fit the screen's work area with
-  // its frame and title bar; nothing if the system cannot say.
-  virtual std::optional<Size> Room() = 0;
+  // The work area of the screen the window will be on (the screen less the panels and
+  // docks), and the frame and title bar the system will put around the client area;
+  // nothing if the system cannot say.
+  virtual std::optional<ScreenRoom> Room() = 0;
   // Why pictures cannot be drawn at `scale` (a missing library or extension), or
   // nothing if they can. Scale 1 always can.
   virtual std::optional<std::string> CannotScale(int scale) = 0;

@@ -11,19 +11,12 @@
 #include "engine/quit.h"
 #include "window/command_line.h"
 #include "window/ending.h"
+#include "window/fit_scale.h"
 #include "window/frames/builtin_frames.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
 
 namespace sf {
-
-int FittingScale(double dpi, std::optional<Size> room) {
-  int scale = ScaleForDpi(dpi);
-  if (!room) return scale;
-  while (scale > 1 && (kClientWidth * scale > room->width || kClientHeight * scale > room->height))
-    --scale;
-  return scale;
-}
 
 Viewer::Viewer(Platform& platform, AnimationState& state, const ViewerOptions& options)
     : platform_(platform), options_(options), router_(state) {
@@ -38,7 +31,10 @@ Viewer::Viewer(Platform& platform, AnimationState& state, const ViewerOptions& o
   } else {
     // Chosen for the user: the largest that fits and can be drawn, else plain pixels.
     const double dpi = platform_.Dpi();
-    scale_ = ScaleForDpi(dpi) > 1 ? FittingScale(dpi, platform_.Room()) : 1;
+    scale_ = ScaleForDpi(dpi);
+    if (scale_ > 1) {
+      if (const auto room = platform_.Room()) scale_ = FitScale(dpi, room->work_area, room->frame);
+    }
     if (scale_ > 1 && platform_.CannotScale(scale_)) scale_ = 1;
   }
   platform_.Open(kWindowTitle, kClientWidth * scale_, kClientHeight * scale_, kViewportBackground,
@@ -192,7 +188,7 @@ int Viewer::ScaleAt(double dpi) const {
   return options_.scale.value_or(ScaleForDpi(dpi));
 }
 
-Size Viewer::ClientSizeAt(double dpi) const {
+ScreenSize Viewer::ClientSizeAt(double dpi) const {
   return {kClientWidth * ScaleAt(dpi), kClientHeight * ScaleAt(dpi)};
 }
 

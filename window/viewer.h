@@ -36,10 +36,6 @@ struct ViewerOptions {
 // that stalled) must not stop the animation for good; past this, a pass goes on.
 inline constexpr std::chrono::milliseconds kLongestRefreshWait{250};
 
-// The largest scale from the density table (ScaleForDpi) whose window still fits
-// `room`, never less than 1; the density's own scale when the room is not known.
-int FittingScale(double dpi, std::optional<Size> room);
-
 class Viewer final : public WindowPort, private PlatformEvents {
  public:
   // Chooses the scale and opens the window on `platform`. Throws WindowError.
@@ -64,7 +60,7 @@ class Viewer final : public WindowPort, private PlatformEvents {
   void Move(int x, int y, int buttons, int shift) override;
   void Damaged() override;
   void CloseRequested() override;
-  Size ClientSizeAt(double dpi) const override;
+  ScreenSize ClientSizeAt(double dpi) const override;
   int ScaleAt(double dpi) const;
   void DensityChanged(double dpi) override;
 

@@ -20,7 +20,7 @@ namespace sf {
 class RecordingPlatform : public Platform {
  public:
   double dpi = 96;
-  std::optional<Size> room;
+  std::optional<ScreenRoom> room;
   std::optional<std::string> cannot_scale;  // for every scale above 1
   bool knows_refreshes = true;
   bool proportional = false;
@@ -35,7 +35,7 @@ class RecordingPlatform : public Platform {
   FakeClock clock;
 
   double Dpi() override { return dpi; }
-  std::optional<Size> Room() override { return room; }
+  std::optional<ScreenRoom> Room() override { return room; }
   std::optional<std::string> CannotScale(int scale) override {
     return scale > 1 ? cannot_scale : std::nullopt;
   }

@@ -24,19 +24,19 @@ TEST(viewer_test, scale_from_the_option_or_the_density_that_fits) {
   struct Case {
     std::optional<int> option;
     double dpi;
-    std::optional<Size> room;
+    std::optional<ScreenRoom> room;
     bool can_scale;
     int scale;
   };
   const Case cases[] = {
       {std::nullopt, 96, std::nullopt, true, 1},
       {std::nullopt, 192, std::nullopt, true, 2},
-      {std::nullopt, 288, Size{2000, 1200}, true, 3},
-      {std::nullopt, 288, Size{1300, 900}, true, 2},  // 3 would not fit; 2 does
-      {std::nullopt, 192, Size{800, 560}, true, 1},   // an 800 x 600 screen with a panel
-      {std::nullopt, 192, Size{1032, 772}, true, 2},  // exactly fits
+      {std::nullopt, 288, ScreenRoom{{2000, 1200}, {}}, true, 3},
+      {std::nullopt, 288, ScreenRoom{{1300, 900}, {}}, true, 2},  // 3 would not fit; 2 does
+      {std::nullopt, 192, ScreenRoom{{800, 560}, {}}, true, 1},   // an 800 x 600 screen with a panel
+      {std::nullopt, 192, ScreenRoom{{1032, 772}, {}}, true, 2},  // exactly fits
       {std::nullopt, 192, std::nullopt, false, 1},    // cannot scale: plain pixels, silently
-      {4, 96, Size{800, 560}, true, 4},               // asked for: obeyed as asked
+      {4, 96, ScreenRoom{{800, 560}, {}}, true, 4},               // asked for: obeyed as asked
   };
   for (const Case& c : cases) {
     RecordingPlatform platform;

@@ -29,7 +29,7 @@ class RecordedEvents final : public PlatformEvents {
   void Move(int x, int y, int buttons, int shift) override { Add("move", x, y, buttons, shift); }
   void Damaged() override { Add("damaged"); }
   void CloseRequested() override { Add("close"); }
-  Size ClientSizeAt(double) const override { return {516, 386}; }
+  ScreenSize ClientSizeAt(double) const override { return {516, 386}; }
   void DensityChanged(double dpi) override { Add("dpi", static_cast<long long>(dpi)); }
 
  private:

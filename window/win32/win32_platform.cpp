@@ -117,8 +117,8 @@ double Win32Platform::Dpi() {
   return DpiOf(window_);
 }
 
-std::optional<Size> Win32Platform::Room() {
-  // The work area of the window's monitor (the screen less the taskbar), less the frame
+std::optional<ScreenRoom> Win32Platform::Room() {
+  // The work area of the window's monitor (the screen less the taskbar), and the frame
   // Windows puts around the client area at that monitor's density.
   Create();
   MONITORINFO monitor{};
@@ -127,8 +127,9 @@ std::optional<Size> Win32Platform::Room() {
     return std::nullopt;
   SIZE frame{};
   if (!OuterSize(DpiOf(window_), {0, 0}, frame)) return std::nullopt;
-  return Size{monitor.rcWork.right - monitor.rcWork.left - frame.cx,
-              monitor.rcWork.bottom - monitor.rcWork.top - frame.cy};
+  return ScreenRoom{{monitor.rcWork.right - monitor.rcWork.left,
+                     monitor.rcWork.bottom - monitor.rcWork.top},
+                    {frame.cx, frame.cy}};
 }
 
 void Win32Platform::Open(std::string_view title, int width, int height, std::uint32_t background,
@@ -327,7 +328,7 @@ bool Win32Platform::OnGetDpiScaledSize(UINT dpi, SIZE& size) const {
   // Windows would scale the window by the ratio of the densities; at a whole-number
   // scale the client area grows by steps instead (1.5 times the density may be twice
   // the size). False leaves it to Windows.
-  const Size client = events_->ClientSizeAt(dpi);
+  const ScreenSize client = events_->ClientSizeAt(dpi);
   return OuterSize(dpi, {client.width, client.height}, size);
 }
 

@@ -25,7 +25,7 @@ class Win32Platform final : public Platform {
   Win32Platform& operator=(const Win32Platform&) = delete;
 
   double Dpi() override;
-  std::optional<Size> Room() override;
+  std::optional<ScreenRoom> Room() override;
   std::optional<std::string> CannotScale(int) override { return std::nullopt; }
   DoubleClickRules DoubleClicks() override { return {}; }  // Windows counts them itself
 
