@@ -31,8 +31,9 @@
 #include "engine/step.h"
 #include "tests/window/x_harness.h"
 #include "window/frames/builtin_frames.h"
+#include "window/viewer.h"
 #include "window/viewport.h"
-#include "window/x11/x11_window.h"
+#include "window/x11/x11_platform.h"
 
 namespace {
 
@@ -159,9 +160,8 @@ void ParkPointer() {
 void BM_ViewerPassAtK0(benchmark::State& state) {
   ParkPointer();
   sf::AnimationState s;
-  sf::X11Window::Options options;
-  options.pace_to_refresh = false;
-  sf::X11Window window(s, options);
+  sf::X11Platform platform;
+  sf::Viewer window(platform, s, {.scale = std::nullopt, .pace_to_refresh = false});
   std::array<const sf::Picture*, sf::kFrameCount> frames{};
   for (int i = 0; i < sf::kFrameCount; ++i)
     frames[i] = &window.HolderPicture(i + 1);

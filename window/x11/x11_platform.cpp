@@ -1,9 +1,9 @@
-// The window on Linux. Everything goes through one Xlib connection: the window selects
+// The platform on Linux. Everything goes through one Xlib connection: the window selects
 // all the input it needs when it is made, so a key or click from the first instant is
 // queued for the loading pumps, and X's implicit pointer grab keeps reporting a drag
-// that leaves the window. Native events become calls into the shared InputRouter; this
-// file only translates and draws.
-#include "window/x11/x11_window.h"
+// that leaves the window. Native events become calls into the viewer's events; this
+// file only translates, draws and waits.
+#include "window/x11/x11_platform.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -22,36 +22,21 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/quit.h"
 #include "window/command_line.h"
 #include "window/ending.h"
-#include "window/fit_scale.h"
-#include "window/frames/builtin_frames.h"
 #include "window/input_router.h"
 #include "window/refresh_pacer.h"
 #include "window/viewport.h"
-#include "window/viewport_look.h"
 #include "window/x11/extension_libraries.h"
 #include "window/x11/termination.h"
 #include "window/x11/xsettings.h"
 
 namespace sf {
-
-struct Picture {
-  Pixmap pixmap = 0;
-  ::Picture scaled = 0;  // above scale 1: the pixmap as a source magnified by the scale
-};
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A vertical blank that never comes (a compositor that dropped the request, a server
-// that stalled) must not stop the animation for good; past this, a pass goes on.
-constexpr std::chrono::milliseconds kLongestRefreshWait{250};
 
 // What Xlib's error handler saw. It runs inside Xlib, where nothing may be thrown, so
 // it only records; the next pump turns the record into an ending.
@@ -194,36 +179,36 @@ int Pixels(unsigned long value) {
 
 }  // namespace
 
-struct X11Window::Impl {
-  Impl(AnimationState& s, Options o) : router(s), options(o) {}
+struct X11Platform::Impl {
+  // A frame in the server, and above scale 1 the same pixmap as a RENDER source
+  // magnified by `scaled_at`, so that no magnified copy is ever kept.
+  struct Picture {
+    Pixmap pixmap = 0;
+    ::Picture scaled = 0;
+    int scaled_at = 1;
+  };
+
   ~Impl();
 
-  void Open();
-  void AwaitFirstExposure();
+  void Connect();
+  void Create(int width, int height);
   double DesktopDpi();
   std::string OpenRender();
   ScreenSize WorkArea();
   ScreenSize FrameExtents(int desktop_scale);
-  void StartScaling();
   void Describe();
-  void FixSize();
+  void FixSize(int width, int height);
+  void AwaitFirstExposure();
   void StartPresenting();
   Picture Upload(const DecodedFrame& frame) const;
-  void Paint() const;
-  void Draw(const Picture& picture, Drawable target, ::Picture target_scaled, int x, int y) const;
-  void FillRect(std::uint32_t colour, const Rect& rect) const;
-  void Show(const Picture& picture);
-  void AwaitRefresh();
+  void Draw(Picture& picture, Drawable target, ::Picture target_scaled, int x, int y, int scale);
+  ::Picture ScaledSource(Picture& picture, int scale);
   void Handle(XEvent& event);
   void HandleClientMessage(const XClientMessageEvent& message);
-  bool IsOurCompletion(XEvent& event);
-  ClickCounter::Rules DesktopClickRules();
+  void TakeCompletion(XEvent& event);
   void RaiseFaults() const;
 
-  InputRouter router;
-  std::optional<ClickCounter> clicks;  // made at the first press, from the desktop's rules
-  Options options;
-
+  PlatformEvents* events = nullptr;
   Display* display = nullptr;
   ::Window xwindow = 0;
   Visual* visual = nullptr;
@@ -233,53 +218,50 @@ struct X11Window::Impl {
   Atom wm_protocols = 0;
   Atom wm_delete_window = 0;
   Atom net_wm_ping = 0;
+  bool exposed = false;  // the window has been on screen
 
   // Above scale 1 the server magnifies each frame with RENDER's nearest filter, so
-  // the pair's pixels stay sharp and their disparity exact, and no scaled copy of a
-  // frame is ever kept.
-  int scale = 1;
-  const RenderLibrary* render = nullptr;  // opened only above scale 1
+  // the pair's pixels stay sharp and their disparity exact.
+  bool render_checked = false;
+  std::string render_missing;             // why RENDER cannot be had, once asked
+  const RenderLibrary* render = nullptr;  // opened only when a scale above 1 is asked for
   XRenderPictFormat* render_format = nullptr;
   ::Picture window_scaled = 0;
   std::array<Pixmap, 2> back{};  // what Present shows at a scale: one shown, one drawn
   std::array<::Picture, 2> back_scaled{};
+  int back_scale = 0;
   std::size_t next_back = 0;
 
-  std::array<std::unique_ptr<Picture>, kFrameCount> pictures;
-  const Picture* shown = nullptr;
-  bool exposed = false;  // the window has been on screen
+  std::vector<Picture> pictures;  // PlatformPicture n is pictures[n]
 
-  // Present: each shown frame (or, for the frame already shown, a request to be told of
-  // the next vertical blank) is answered by one completion event at that blank; the
-  // next frame waits for it.
+  // Present: each shown frame (or a request to be told of the next vertical blank) is
+  // answered by one completion event at that blank.
   bool present_checked = false;
   const PresentLibrary* present = nullptr;  // opened once the first frame is up
-  int present_opcode = -1;                  // -1: frames are copied and paced by `pacer`
+  int present_opcode = -1;                  // -1: frames are copied, paced by the clock
   std::uint32_t present_serial = 0;
   bool awaiting_completion = false;
-  RefreshPacer pacer;
 };
 
-X11Window::Impl::~Impl() {
-  if (display != nullptr) {
-    for (const auto& picture : pictures) {
-      if (!picture) continue;
-      if (picture->scaled != 0) render->FreePicture(display, picture->scaled);
-      XFreePixmap(display, picture->pixmap);
-    }
-    for (std::size_t i = 0; i < back.size(); ++i) {
-      if (back_scaled[i] != 0) render->FreePicture(display, back_scaled[i]);
-      if (back[i] != 0) XFreePixmap(display, back[i]);
-    }
-    if (window_scaled != 0 && !faults.window_gone) render->FreePicture(display, window_scaled);
-    if (gc != nullptr) XFreeGC(display, gc);
-    if (xwindow != 0 && !faults.window_gone) XDestroyWindow(display, xwindow);
-    XCloseDisplay(display);
+X11Platform::Impl::~Impl() {
+  if (display == nullptr) return;
+  for (const Picture& picture : pictures) {
+    if (picture.scaled != 0) render->FreePicture(display, picture.scaled);
+    if (picture.pixmap != 0) XFreePixmap(display, picture.pixmap);
   }
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    if (back_scaled[i] != 0) render->FreePicture(display, back_scaled[i]);
+    if (back[i] != 0) XFreePixmap(display, back[i]);
+  }
+  if (window_scaled != 0 && !faults.window_gone) render->FreePicture(display, window_scaled);
+  if (gc != nullptr) XFreeGC(display, gc);
+  if (xwindow != 0 && !faults.window_gone) XDestroyWindow(display, xwindow);
+  XCloseDisplay(display);
   faults = XFaults{};
 }
 
-void X11Window::Impl::Open() {
+void X11Platform::Impl::Connect() {
+  if (display != nullptr) return;
   display = XOpenDisplay(nullptr);
   if (display == nullptr) throw WindowError("cannot open the X display " + DisplayName());
   XSetErrorHandler(OnXError);
@@ -292,50 +274,25 @@ void X11Window::Impl::Open() {
     throw WindowError("the X display offers no true-colour visual");
   }
   format = PixelFormat(*visual);
-  // The desktop's density is only a wish: without RENDER, or with a screen too small
-  // for the window at that scale, the automatic scale gives way. --scale is obeyed.
-  const double dpi = options.scale ? 0 : DesktopDpi();
-  scale = options.scale.value_or(ScaleForDpi(dpi));
-  if (scale > 1) {
-    if (const std::string missing = OpenRender(); !missing.empty()) {
-      if (options.scale) throw WindowError(missing + "; try --scale 1");
-      scale = 1;
-    }
-  }
-
-  XSetWindowAttributes attributes{};
-  // The server clears exposed parts to this colour before we repaint them, so the
-  // interior is plain before the first frame and never flashes black.
-  attributes.background_pixel = format.ToPixel(kViewportBackground);
-  attributes.event_mask = kEventMask;
-  // No position hint: the window manager puts it where it puts any new window.
-  xwindow = XCreateWindow(display, RootWindow(display, screen), 0, 0,
-                          static_cast<unsigned>(kClientWidth * scale),
-                          static_cast<unsigned>(kClientHeight * scale), 0, depth, InputOutput,
-                          visual, CWBackPixel | CWEventMask, &attributes);
-  faults.our_window = xwindow;
-  Describe();
-  if (!options.scale && scale > 1) {
-    // Asked with the window described as it will be mapped: a window manager may frame
-    // a window of fixed size differently.
-    const int fitting = FitScale(dpi, WorkArea(), FrameExtents(scale));
-    if (fitting != scale) {
-      scale = fitting;
-      XResizeWindow(display, xwindow, static_cast<unsigned>(kClientWidth * scale),
-                    static_cast<unsigned>(kClientHeight * scale));
-      FixSize();
-    }
-  }
-  gc = XCreateGC(display, xwindow, 0, nullptr);
-  XSetGraphicsExposures(display, gc, False);
-  if (scale > 1) StartScaling();
-  // Mapped now, so that the server puts the window up while the first frame is decoded;
-  // the background keeps the interior plain until the frame arrives.
-  XMapWindow(display, xwindow);
-  XFlush(display);
 }
 
-void X11Window::Impl::AwaitFirstExposure() {
+void X11Platform::Impl::Create(int width, int height) {
+  if (xwindow != 0) return;
+  Connect();
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = kEventMask;
+  // No position hint: the window manager puts it where it puts any new window.
+  xwindow = XCreateWindow(display, RootWindow(display, DefaultScreen(display)), 0, 0,
+                          static_cast<unsigned>(width), static_cast<unsigned>(height), 0, depth,
+                          InputOutput, visual, CWEventMask, &attributes);
+  faults.our_window = xwindow;
+  Describe();
+  FixSize(width, height);
+  gc = XCreateGC(display, xwindow, 0, nullptr);
+  XSetGraphicsExposures(display, gc, False);
+}
+
+void X11Platform::Impl::AwaitFirstExposure() {
   // Only the exposure is taken from the queue; input that arrives meanwhile stays there
   // for the first pump. A window destroyed before it was ever shown would never be
   // exposed, so its destruction ends the wait too, for the pump to report.
@@ -353,7 +310,7 @@ void X11Window::Impl::AwaitFirstExposure() {
   exposed = true;
 }
 
-double X11Window::Impl::DesktopDpi() {
+double X11Platform::Impl::DesktopDpi() {
   // The density the desktop set for its fonts, as every toolkit reads it; 96 dpi when
   // none is set.
   const char* resources = XResourceManagerString(display);
@@ -370,7 +327,7 @@ double X11Window::Impl::DesktopDpi() {
   return dpi;
 }
 
-std::string X11Window::Impl::OpenRender() {
+std::string X11Platform::Impl::OpenRender() {
   // What scaling needs before there is a window; what is missing if it cannot be had.
   std::string why;
   render = OpenRenderLibrary(&why);
@@ -383,7 +340,7 @@ std::string X11Window::Impl::OpenRender() {
   return "";
 }
 
-ScreenSize X11Window::Impl::WorkArea() {
+ScreenSize X11Platform::Impl::WorkArea() {
   // The current desktop's work area, which the window manager keeps clear of panels
   // and docks; the whole screen where it publishes none. Never more than the screen,
   // whatever a property says.
@@ -404,7 +361,7 @@ ScreenSize X11Window::Impl::WorkArea() {
   return area;
 }
 
-ScreenSize X11Window::Impl::FrameExtents(int desktop_scale) {
+ScreenSize X11Platform::Impl::FrameExtents(int desktop_scale) {
   // Where the window manager offers, it says what frame it would put around the window
   // before the window is mapped.
   const ScreenSize allowance{kFrameAllowance.width * desktop_scale,
@@ -454,67 +411,45 @@ ScreenSize X11Window::Impl::FrameExtents(int desktop_scale) {
   return {Pixels(sides[0]) + Pixels(sides[1]), Pixels(sides[2]) + Pixels(sides[3])};
 }
 
-void X11Window::Impl::StartScaling() {
-  // The library and the format are open by now (OpenRender).
-  window_scaled = render->CreatePicture(display, xwindow, render_format, 0, nullptr);
-  for (std::size_t i = 0; i < back.size(); ++i) {
-    back[i] =
-        XCreatePixmap(display, xwindow, static_cast<unsigned>(kFrameWidth * scale),
-                      static_cast<unsigned>(kFrameHeight * scale), static_cast<unsigned>(depth));
-    back_scaled[i] = render->CreatePicture(display, back[i], render_format, 0, nullptr);
-  }
-}
-
-void X11Window::Impl::Describe() {
-  // What a window manager reads: title, class, the fixed size, that we take the
-  // keyboard, and that it should ask before closing the window and check we respond.
-  std::array<const char*, 7> names = {"UTF8_STRING", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
-                                      "_NET_WM_PID", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
+void X11Platform::Impl::Describe() {
+  // What a window manager reads: class, pid, that we take the keyboard, and that it
+  // should ask before closing the window and check we respond.
+  std::array<const char*, 4> names = {"_NET_WM_PID", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
                                       "_NET_WM_PING"};
-  std::array<Atom, 7> atoms{};
+  std::array<Atom, 4> atoms{};
   XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
                atoms.data());
-  const auto [utf8, net_wm_name, net_wm_icon_name, net_wm_pid, protocols, delete_window, ping] =
-      atoms;
+  const auto [net_wm_pid, protocols, delete_window, ping] = atoms;
   wm_protocols = protocols;
   wm_delete_window = delete_window;
   net_wm_ping = ping;
 
-  XStoreName(display, xwindow, kWindowTitle);
-  XSetIconName(display, xwindow, kWindowTitle);
-  const auto* title = reinterpret_cast<const unsigned char*>(kWindowTitle);
-  const int title_length = static_cast<int>(std::strlen(kWindowTitle));
-  XChangeProperty(display, xwindow, net_wm_name, utf8, 8, PropModeReplace, title, title_length);
-  XChangeProperty(display, xwindow, net_wm_icon_name, utf8, 8, PropModeReplace, title,
-                  title_length);
   const long pid = getpid();
   XChangeProperty(display, xwindow, net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
-
   XClassHint class_hint{const_cast<char*>("straight-four"), const_cast<char*>("straight-four")};
   XWMHints wm{};
   wm.flags = InputHint | StateHint;
   wm.input = True;
   wm.initial_state = NormalState;
   XSetWMProperties(display, xwindow, nullptr, nullptr, nullptr, 0, nullptr, &wm, &class_hint);
-  FixSize();
   std::array<Atom, 2> wanted = {delete_window, ping};
   XSetWMProtocols(display, xwindow, wanted.data(), static_cast<int>(wanted.size()));
 }
 
-void X11Window::Impl::FixSize() {
+void X11Platform::Impl::FixSize(int width, int height) {
   // The window has one size at its scale; the window manager should offer no other.
   XSizeHints size{};
   size.flags = PMinSize | PMaxSize;
-  size.min_width = size.max_width = kClientWidth * scale;
-  size.min_height = size.max_height = kClientHeight * scale;
+  size.min_width = size.max_width = width;
+  size.min_height = size.max_height = height;
   XSetWMNormalHints(display, xwindow, &size);
 }
 
-void X11Window::Impl::StartPresenting() {
+void X11Platform::Impl::StartPresenting() {
   // Once, for the first frame after the first; without the library or the extension:
   // copies and the timer.
-  if (present_checked || !options.use_present) return;
+  if (present_checked) return;
   present_checked = true;
   present = OpenPresentLibrary();
   if (present == nullptr) return;
@@ -527,7 +462,7 @@ void X11Window::Impl::StartPresenting() {
   present_opcode = opcode;
 }
 
-Picture X11Window::Impl::Upload(const DecodedFrame& frame) const {
+X11Platform::Impl::Picture X11Platform::Impl::Upload(const DecodedFrame& frame) const {
   if (frame.pixels.size() != static_cast<std::size_t>(kFrameWidth) * kFrameHeight) {
     throw FrameError("a built-in frame is not " + std::to_string(kFrameWidth) + " x " +
                      std::to_string(kFrameHeight) + " pixels");
@@ -560,8 +495,16 @@ Picture X11Window::Impl::Upload(const DecodedFrame& frame) const {
   image->data = nullptr;  // the buffer is not Xlib's to free
   XDestroyImage(image);
 
-  if (scale > 1) {
+  return picture;
+}
+
+::Picture X11Platform::Impl::ScaledSource(Picture& picture, int scale) {
+  if (picture.scaled == 0) {
     picture.scaled = render->CreatePicture(display, picture.pixmap, render_format, 0, nullptr);
+    render->SetPictureFilter(display, picture.scaled, FilterNearest, nullptr, 0);
+    picture.scaled_at = 1;
+  }
+  if (picture.scaled_at != scale) {
     // The transform maps each screen pixel back to the frame pixel it lies in; the
     // nearest filter copies that pixel whole, with no blending between neighbours.
     XTransform magnify{};
@@ -569,90 +512,25 @@ Picture X11Window::Impl::Upload(const DecodedFrame& frame) const {
     magnify.matrix[1][1] = XDoubleToFixed(1.0 / scale);
     magnify.matrix[2][2] = XDoubleToFixed(1.0);
     render->SetPictureTransform(display, picture.scaled, &magnify);
-    render->SetPictureFilter(display, picture.scaled, FilterNearest, nullptr, 0);
+    picture.scaled_at = scale;
   }
-  return picture;
+  return picture.scaled;
 }
 
-void X11Window::Impl::FillRect(std::uint32_t colour, const Rect& rect) const {
-  XSetForeground(display, gc, format.ToPixel(colour));
-  XFillRectangle(display, xwindow, gc, rect.x * scale, rect.y * scale,
-                 static_cast<unsigned>(rect.width * scale),
-                 static_cast<unsigned>(rect.height * scale));
-}
-
-void X11Window::Impl::Draw(const Picture& picture, Drawable target, ::Picture target_scaled, int x,
-                           int y) const {
+void X11Platform::Impl::Draw(Picture& picture, Drawable target, ::Picture target_scaled, int x,
+                             int y, int scale) {
   if (scale == 1) {
     XCopyArea(display, picture.pixmap, target, gc, 0, 0, kFrameWidth, kFrameHeight, x, y);
   } else {
-    render->Composite(display, PictOpSrc, picture.scaled, None, target_scaled, 0, 0, 0, 0, x, y,
-                      static_cast<unsigned>(kFrameWidth * scale),
+    render->Composite(display, PictOpSrc, ScaledSource(picture, scale), None, target_scaled, 0, 0,
+                      0, 0, x, y, static_cast<unsigned>(kFrameWidth * scale),
                       static_cast<unsigned>(kFrameHeight * scale));
   }
 }
 
-void X11Window::Impl::Paint() const {
-  for (const BorderLine& line : kBorderLines)
-    FillRect(line.colour, line.rect);
-  if (shown != nullptr) {
-    Draw(*shown, xwindow, window_scaled, kVisibleInterior.x * scale, kVisibleInterior.y * scale);
-  } else {
-    FillRect(kViewportBackground, kVisibleInterior);
-  }
-}
-
-void X11Window::Impl::Show(const Picture& picture) {
-  const bool same = &picture == shown;
-  shown = &picture;
-  if (!exposed) {
-    // The frame replaces only the plain background, so it is drawn with the border as
-    // soon as the window is exposed, with no blank to wait for. Present is wanted only
-    // from the next frame on.
-    AwaitFirstExposure();
-    if (!faults.window_gone) Paint();
-    XFlush(display);
-    StartPresenting();
-    return;
-  }
-  StartPresenting();  // if a pump took the first exposure
-  if (present_opcode < 0) {
-    if (options.pace_to_refresh) std::this_thread::sleep_until(pacer.NextSlot(Clock::now()));
-    if (!same) {
-      Draw(picture, xwindow, window_scaled, kVisibleInterior.x * scale, kVisibleInterior.y * scale);
-    }
-    XFlush(display);
-    return;
-  }
-
-  if (options.pace_to_refresh) AwaitRefresh();
-  ++present_serial;
-  if (same) {
-    // Nothing to draw; only ask to hear of the next vertical blank, so that an idle
-    // engine still makes at most one pass a refresh. (A divisor of 1 makes it the next
-    // blank; with 0 the server would answer at once.)
-    present->NotifyMSC(display, xwindow, present_serial, 0, 1, 0);
-  } else {
-    // Shown whole at the next vertical blank, so no scan-out ever catches it half-drawn.
-    // At a scale, the magnified frame is drawn into the back buffer the previous frame
-    // is not using.
-    Pixmap source = picture.pixmap;
-    if (scale > 1) {
-      Draw(picture, back[next_back], back_scaled[next_back], 0, 0);
-      source = back[next_back];
-      next_back = (next_back + 1) % back.size();
-    }
-    present->Pixmap(display, xwindow, source, present_serial, None, None,
-                    kVisibleInterior.x * scale, kVisibleInterior.y * scale, None, None, None,
-                    PresentOptionNone, 0, 0, 0, nullptr, 0);
-  }
-  awaiting_completion = options.pace_to_refresh;
-  XFlush(display);
-}
-
-bool X11Window::Impl::IsOurCompletion(XEvent& event) {
-  if (event.type != GenericEvent || event.xcookie.extension != present_opcode) return false;
-  if (!XGetEventData(display, &event.xcookie)) return true;  // consumed, nothing to read
+void X11Platform::Impl::TakeCompletion(XEvent& event) {
+  // A Present event: the awaited refresh has come if it completes our latest request.
+  if (!XGetEventData(display, &event.xcookie)) return;  // consumed, nothing to read
   const auto* data = static_cast<const XPresentEvent*>(event.xcookie.data);
   if (data->evtype == PresentCompleteNotify) {
     const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
@@ -661,65 +539,17 @@ bool X11Window::Impl::IsOurCompletion(XEvent& event) {
     }
   }
   XFreeEventData(display, &event.xcookie);
-  return true;
 }
 
-void X11Window::Impl::AwaitRefresh() {
-  // Only the completion is taken from the queue: input stays there for the next pump,
-  // the only place where handlers may run.
-  const auto deadline = Clock::now() + kLongestRefreshWait;
-  const auto is_present_event = [](Display*, XEvent* event, XPointer opcode) -> Bool {
-    return event->type == GenericEvent &&
-           event->xcookie.extension == *reinterpret_cast<const int*>(opcode);
-  };
-  while (awaiting_completion) {
-    XEvent event;
-    if (XCheckIfEvent(display, &event, is_present_event,
-                      reinterpret_cast<XPointer>(&present_opcode))) {
-      IsOurCompletion(event);
-      continue;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || TerminationRequested()) break;
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(left) + 1);
-  }
-  awaiting_completion = false;
-  RaiseFaults();
-}
-
-ClickCounter::Rules X11Window::Impl::DesktopClickRules() {
-  // The desktop's own double-click time and distance, where a settings manager
-  // publishes them; GTK's defaults otherwise.
-  ClickCounter::Rules rules;
-  const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
-  const ::Window manager =
-      XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
-  if (manager == None) return rules;
-  const Atom settings = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
-  Atom type = None;
-  int format_bits = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, manager, settings, 0, 1 << 16, False, settings, &type,
-                         &format_bits, &count, &after, &data) == Success &&
-      data != nullptr) {
-    rules = XSettingsClickRules({data, format_bits == 8 ? count : 0}, scale);
-    XFree(data);
-  }
-  return rules;
-}
-
-void X11Window::Impl::RaiseFaults() const {
+void X11Platform::Impl::RaiseFaults() const {
   if (faults.window_gone) throw WindowError("the window was destroyed by another program");
   if (!faults.first_error.empty()) throw WindowError(faults.first_error);
 }
 
-void X11Window::Impl::HandleClientMessage(const XClientMessageEvent& message) {
+void X11Platform::Impl::HandleClientMessage(const XClientMessageEvent& message) {
   if (message.message_type != wm_protocols) return;
   const auto protocol = static_cast<Atom>(message.data.l[0]);
-  if (protocol == wm_delete_window) Quit();  // closed by the window manager: as Escape
+  if (protocol == wm_delete_window) events->CloseRequested();  // closed by the window manager
   if (protocol == net_wm_ping) {
     // The window manager asks whether we still respond; answering from the pump tells
     // it the truth.
@@ -730,7 +560,7 @@ void X11Window::Impl::HandleClientMessage(const XClientMessageEvent& message) {
   }
 }
 
-void X11Window::Impl::Handle(XEvent& event) {
+void X11Platform::Impl::Handle(XEvent& event) {
   switch (event.type) {
     case KeyPress: {
       // Latin-1, the handlers' 8-bit character set; keys with no character give none,
@@ -738,33 +568,28 @@ void X11Window::Impl::Handle(XEvent& event) {
       char text[16];
       const int length = XLookupString(&event.xkey, text, sizeof text, nullptr, nullptr);
       for (int i = 0; i < length; ++i)
-        router.Character(static_cast<unsigned char>(text[i]));
+        events->Character(static_cast<unsigned char>(text[i]));
       break;
     }
-    case ButtonPress: {
-      const int button = ButtonBit(event.xbutton.button);
-      if (button == 0) break;
-      const ClientPoint at = Unscale(event.xbutton.x, event.xbutton.y, scale);
-      int count = 1;
-      if (button == kLeftButton) {
-        if (!clicks) clicks.emplace(DesktopClickRules());
-        count = clicks->Press(at, std::chrono::milliseconds(event.xbutton.time));
+    case ButtonPress:
+      // X counts no double-clicks: the viewer does, by the press's timestamp.
+      if (const int button = ButtonBit(event.xbutton.button); button != 0) {
+        events->Press(button, event.xbutton.x, event.xbutton.y, 0,
+                      std::chrono::milliseconds(event.xbutton.time));
       }
-      router.Press(button, at, count);
       break;
-    }
     case ButtonRelease:
       if (const int button = ButtonBit(event.xbutton.button); button != 0) {
-        router.Release(button, Unscale(event.xbutton.x, event.xbutton.y, scale));
+        events->Release(button, event.xbutton.x, event.xbutton.y);
       }
       break;
     case MotionNotify:
-      router.Move(Unscale(event.xmotion.x, event.xmotion.y, scale), ButtonCode(event.xmotion.state),
-                  ShiftCode(event.xmotion.state));
+      events->Move(event.xmotion.x, event.xmotion.y, ButtonCode(event.xmotion.state),
+                   ShiftCode(event.xmotion.state));
       break;
     case Expose:
       exposed = true;
-      if (event.xexpose.count == 0) Paint();
+      if (event.xexpose.count == 0) events->Damaged();
       break;
     case ClientMessage:
       HandleClientMessage(event.xclient);
@@ -776,55 +601,233 @@ void X11Window::Impl::Handle(XEvent& event) {
       XRefreshKeyboardMapping(&event.xmapping);
       break;
     case GenericEvent:
-      IsOurCompletion(event);
+      if (event.xcookie.extension == present_opcode) TakeCompletion(event);
       break;
     default:
       break;  // focus changes and the rest of the structure events mean nothing here
   }
 }
 
-X11Window::X11Window(AnimationState& state, Options options)
-    : impl_(std::make_unique<Impl>(state, options)) {
-  impl_->Open();  // on failure impl_'s destructor releases what was opened
+X11Platform::X11Platform() : impl_(std::make_unique<Impl>()) {}
+
+X11Platform::~X11Platform() = default;
+
+double X11Platform::Dpi() {
+  impl_->Connect();
+  return impl_->DesktopDpi();
 }
 
-X11Window::~X11Window() = default;
+std::optional<ScreenRoom> X11Platform::Room() {
+  // The frame is asked with the window described as it will be mapped: a window
+  // manager may frame a window of fixed size differently.
+  const int desktop_scale = ScaleForDpi(Dpi());
+  impl_->Create(kClientWidth * desktop_scale, kClientHeight * desktop_scale);
+  return ScreenRoom{impl_->WorkArea(), impl_->FrameExtents(desktop_scale)};
+}
 
-bool X11Window::presenting() const {
+std::optional<std::string> X11Platform::CannotScale(int scale) {
+  if (scale == 1) return std::nullopt;
+  impl_->Connect();
+  if (!impl_->render_checked) {
+    impl_->render_checked = true;
+    impl_->render_missing = impl_->OpenRender();
+  }
+  if (impl_->render_missing.empty()) return std::nullopt;
+  return impl_->render_missing;
+}
+
+DoubleClickRules X11Platform::DoubleClicks() {
+  // The desktop's own double-click time and distance, where a settings manager
+  // publishes them; GTK's defaults otherwise.
+  Display* display = impl_->display;
+  ClickCounter::Rules rules;
+  const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+  const ::Window manager =
+      XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+  if (manager != None) {
+    const Atom settings = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
+    Atom type = None;
+    int format_bits = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, manager, settings, 0, 1 << 16, False, settings, &type,
+                           &format_bits, &count, &after, &data) == Success &&
+        data != nullptr) {
+      rules = XSettingsClickRules({data, format_bits == 8 ? count : 0}, 1);
+      XFree(data);
+    }
+  }
+  return {rules.time, rules.distance};
+}
+
+void X11Platform::Open(std::string_view title, int width, int height, std::uint32_t background,
+                       PlatformEvents& events) {
+  Impl& x = *impl_;
+  x.events = &events;
+  x.Create(width, height);
+  XResizeWindow(x.display, x.xwindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  x.FixSize(width, height);
+  // The server clears exposed parts to this colour before they are painted, so the
+  // interior is plain before the first frame and never flashes black.
+  XSetWindowBackground(x.display, x.xwindow, x.format.ToPixel(background));
+
+  const std::string name(title);
+  XStoreName(x.display, x.xwindow, name.c_str());
+  XSetIconName(x.display, x.xwindow, name.c_str());
+  std::array<const char*, 3> names = {"UTF8_STRING", "_NET_WM_NAME", "_NET_WM_ICON_NAME"};
+  std::array<Atom, 3> atoms{};
+  XInternAtoms(x.display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
+               atoms.data());
+  const auto* text = reinterpret_cast<const unsigned char*>(name.data());
+  const int length = static_cast<int>(name.size());
+  XChangeProperty(x.display, x.xwindow, atoms[1], atoms[0], 8, PropModeReplace, text, length);
+  XChangeProperty(x.display, x.xwindow, atoms[2], atoms[0], 8, PropModeReplace, text, length);
+
+  // Mapped now, so that the server puts the window up while the first frame is decoded;
+  // the background keeps the interior plain until the frame arrives.
+  XMapWindow(x.display, x.xwindow);
+  XFlush(x.display);
+}
+
+void X11Platform::AwaitVisible() {
+  if (!impl_->exposed) impl_->AwaitFirstExposure();
+}
+
+void X11Platform::SetClientSize(int width, int height) {
+  XResizeWindow(impl_->display, impl_->xwindow, static_cast<unsigned>(width),
+                static_cast<unsigned>(height));
+  impl_->FixSize(width, height);
+}
+
+PlatformPicture X11Platform::TakePicture(const DecodedFrame& frame) {
+  impl_->pictures.push_back(impl_->Upload(frame));
+  return static_cast<PlatformPicture>(impl_->pictures.size() - 1);
+}
+
+void X11Platform::DropPicture(PlatformPicture picture) {
+  Impl::Picture& p = impl_->pictures.at(picture);
+  if (p.scaled != 0) impl_->render->FreePicture(impl_->display, p.scaled);
+  if (p.pixmap != 0) XFreePixmap(impl_->display, p.pixmap);
+  p = {};
+}
+
+void X11Platform::FillRect(std::uint32_t colour, const Rect& rect) {
+  if (faults.window_gone) return;
+  XSetForeground(impl_->display, impl_->gc, impl_->format.ToPixel(colour));
+  XFillRectangle(impl_->display, impl_->xwindow, impl_->gc, rect.x, rect.y,
+                 static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
+}
+
+void X11Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
+  Impl& i = *impl_;
+  if (faults.window_gone) return;
+  if (scale > 1 && i.window_scaled == 0) {
+    i.window_scaled = i.render->CreatePicture(i.display, i.xwindow, i.render_format, 0, nullptr);
+  }
+  i.Draw(i.pictures.at(picture), i.xwindow, i.window_scaled, x, y, scale);
+}
+
+void X11Platform::Flush() {
+  XFlush(impl_->display);
+}
+
+void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scale) {
+  Impl& i = *impl_;
+  if (i.present_opcode < 0) {
+    DrawPicture(picture, x, y, scale);
+    return;
+  }
+  // Shown whole at the next vertical blank, so no scan-out ever catches it half-drawn.
+  // At a scale, the magnified frame is drawn into the back buffer the previous frame is
+  // not using.
+  Pixmap source = i.pictures.at(picture).pixmap;
+  if (scale > 1) {
+    if (i.back_scale != scale) {
+      for (std::size_t b = 0; b < i.back.size(); ++b) {
+        if (i.back_scaled[b] != 0) i.render->FreePicture(i.display, i.back_scaled[b]);
+        if (i.back[b] != 0) XFreePixmap(i.display, i.back[b]);
+        i.back[b] = XCreatePixmap(i.display, i.xwindow, static_cast<unsigned>(kFrameWidth * scale),
+                                  static_cast<unsigned>(kFrameHeight * scale),
+                                  static_cast<unsigned>(i.depth));
+        i.back_scaled[b] =
+            i.render->CreatePicture(i.display, i.back[b], i.render_format, 0, nullptr);
+      }
+      i.back_scale = scale;
+    }
+    i.Draw(i.pictures.at(picture), i.back[i.next_back], i.back_scaled[i.next_back], 0, 0, scale);
+    source = i.back[i.next_back];
+    i.next_back = (i.next_back + 1) % i.back.size();
+  }
+  ++i.present_serial;
+  i.present->Pixmap(i.display, i.xwindow, source, i.present_serial, None, None, x, y, None, None,
+                    None, PresentOptionNone, 0, 0, 0, nullptr, 0);
+  i.awaiting_completion = true;
+}
+
+bool X11Platform::KnowsRefreshes() {
+  impl_->StartPresenting();  // once the first frame is up, not before it
   return impl_->present_opcode >= 0;
 }
 
-int X11Window::scale() const {
-  return impl_->scale;
+std::chrono::nanoseconds X11Platform::RefreshPeriod() {
+  return kAssumedRefreshPeriod;  // without Present, X tells nothing of the refresh rate
 }
 
-const Picture& X11Window::HolderPicture(int holder) {
-  if (holder < 1 || holder > kFrameCount) {
-    throw std::out_of_range("no frame holder " + std::to_string(holder));
-  }
-  auto& slot = impl_->pictures[static_cast<std::size_t>(holder - 1)];
-  if (!slot) {
-    // Decoded on first use, so the first frame shows before the others are decoded,
-    // and the decoded pixels are dropped as soon as the server has them.
-    slot = std::make_unique<Picture>(
-        impl_->Upload(ShowInMode(DecodeBuiltinFrame(holder), impl_->options.stereo)));
-  }
-  return *slot;
+void X11Platform::RequestRefresh() {
+  Impl& i = *impl_;
+  // A divisor of 1 makes it the next blank; with 0 the server would answer at once.
+  ++i.present_serial;
+  i.present->NotifyMSC(i.display, i.xwindow, i.present_serial, 0, 1, 0);
+  i.awaiting_completion = true;
 }
 
-void X11Window::ShowFrame(const Picture& picture) {
-  impl_->Show(picture);
-}
-
-void X11Window::PumpEvents() {
-  if (TerminationRequested()) Quit();
-  while (XPending(impl_->display) > 0) {
+bool X11Platform::AwaitRefresh(std::chrono::steady_clock::time_point deadline) {
+  // Only the completion is taken from the queue: input stays there for the next pump,
+  // the only place where handlers may run.
+  Impl& i = *impl_;
+  const auto is_present_event = [](Display*, XEvent* event, XPointer opcode) -> Bool {
+    return event->type == GenericEvent &&
+           event->xcookie.extension == *reinterpret_cast<const int*>(opcode);
+  };
+  while (i.awaiting_completion) {
     XEvent event;
-    XNextEvent(impl_->display, &event);
-    impl_->Handle(event);
-    impl_->RaiseFaults();
+    if (XCheckIfEvent(i.display, &event, is_present_event,
+                      reinterpret_cast<XPointer>(&i.present_opcode))) {
+      i.TakeCompletion(event);
+      continue;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || TerminationRequested()) break;
+    pollfd connection{ConnectionNumber(i.display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left) + 1);
   }
-  impl_->RaiseFaults();
+  const bool came = !i.awaiting_completion;
+  i.awaiting_completion = false;
+  i.RaiseFaults();
+  return came;
+}
+
+void X11Platform::PumpEvents() {
+  Impl& i = *impl_;
+  if (TerminationRequested()) i.events->CloseRequested();
+  while (XPending(i.display) > 0) {
+    XEvent event;
+    XNextEvent(i.display, &event);
+    i.Handle(event);
+    i.RaiseFaults();
+  }
+  i.RaiseFaults();
+}
+
+CountClock& X11Platform::Clock() {
+  return MonotonicCountClock();
+}
+
+void X11Platform::Tell(std::string_view text, Message kind) {
+  std::FILE* to = kind == Message::kError ? stderr : stdout;
+  std::fwrite(text.data(), 1, text.size(), to);
+  if (!text.ends_with('\n')) std::fputc('\n', to);
 }
 
 }  // namespace sf
