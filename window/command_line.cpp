@@ -67,13 +67,13 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
   return line;
 }
 
-std::string ShownValue(std::string_view text) {
+std::string ShownValue(std::string_view text, std::size_t longest) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
   std::size_t characters = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (characters == kLongestShownValue) return shown + "...";
+    if (characters == longest) return shown + "...";
     const auto byte = static_cast<unsigned char>(text[i]);
     // The length of a well-formed UTF-8 sequence starting here, or 0.
     std::size_t length = 0;

@@ -31,9 +31,10 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
 // Text from outside (an option's value) as a message may show it: at most
 // kLongestShownValue characters, then "...", with control characters and bytes that
 // are not UTF-8 written as escapes, so that nothing the user typed can move the cursor,
-// recolour a terminal or make a message box as wide as the screen.
+// recolour a terminal or make a message box as wide as the screen. A file's name may
+// be longer: a message that names it is no use without its end.
 inline constexpr std::size_t kLongestShownValue = 40;
-std::string ShownValue(std::string_view text);
+std::string ShownValue(std::string_view text, std::size_t longest = kLongestShownValue);
 
 // What a bad command line gets: "straight-four: <reason>" and, on a line of its own,
 // where to find the options. No newline at the end.
