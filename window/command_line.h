@@ -17,10 +17,10 @@ namespace sf {
 inline constexpr int kMaxScale = 8;
 
 struct CommandLine {
-  std::optional<int> scale;                // --scale N: each frame pixel as N x N screen pixels
-  StereoMode stereo = StereoMode::kCross;  // --stereo MODE
-  bool help = false;                       // --help or -h
-  bool version = false;                    // --version or -V
+  std::optional<int> scale;          // --scale N: each frame pixel as N x N screen pixels
+  std::optional<StereoMode> stereo;  // --stereo MODE
+  bool help = false;                 // --help or -h
+  bool version = false;              // --version or -V
 };
 
 // The arguments after the program's name, or one line saying what is wrong with them

@@ -45,6 +45,8 @@ class PlatformEvents {
  public:
   // A typed character, as a Unicode code point (Escape is 27).
   virtual void Character(std::uint32_t code_point) = 0;
+  // A function key pressed, F1 to F24 (`number` 1 to 24); it types no character.
+  virtual void FunctionKey(int number) = 0;
   // A button (ButtonBits) went down. `clicks` is the press's place in a run of quick
   // presses where the toolkit counts them (1, 2 for a double-click, ...), or 0 for the
   // viewer to count them by `time` (the toolkit's timestamp) and the desktop's rules.
@@ -62,6 +64,9 @@ class PlatformEvents {
   // The window is now on a screen of `dpi`; the viewer may change its scale, and calls
   // SetClientSize with the size it wants there.
   virtual void DensityChanged(double dpi) = 0;
+  // The client area is now `width` x `height`, in full screen or not: after
+  // SetFullScreen, or when the system itself takes the window in or out of full screen.
+  virtual void Resized(int width, int height, bool full_screen) = 0;
 
  protected:
   ~PlatformEvents() = default;
@@ -103,6 +108,9 @@ class Platform {
   // A new fixed client size (a new scale); the window keeps its place where it can, and
   // reports Damaged once it has the new size.
   virtual void SetClientSize(int width, int height) = 0;
+  // Makes the window fill its monitor, without a frame, or brings back its fixed size
+  // and place; reports Resized once the system has done it.
+  virtual void SetFullScreen(bool on) = 0;
 
   // --- Pictures and drawing. ---
 
@@ -143,9 +151,16 @@ class Platform {
   // The clock the loop's counts wait on: the most precise sleep the system has.
   virtual CountClock& Clock() = 0;
 
-  // Tells the user one thing: a line of help or version, or an error. Standard output
-  // or error in a terminal, a message box on a desktop without one, a line on a page.
-  enum class Message { kInformation, kError };
+  // Where the user's settings file is on this system, if it has one; nothing if the
+  // system keeps no files for the program.
+  virtual std::optional<std::string> SettingsPath() = 0;
+  // The file's text, at most `longest` bytes of it; nothing if it cannot be read.
+  virtual std::optional<std::string> ReadFile(const std::string& path, std::size_t longest) = 0;
+
+  // Tells the user one thing: help or the version, a warning, or an error. Standard
+  // output or error in a terminal, a message box on a desktop without one, a line on a
+  // page.
+  enum class Message { kInformation, kWarning, kError };
   virtual void Tell(std::string_view text, Message kind) = 0;
   // Whether Tell's text is set in a proportional font, where spaces line nothing up.
   virtual bool TellsInProportionalFont() const = 0;

@@ -2,6 +2,7 @@
 // timing is made here, once, so that each backend only opens, draws and translates.
 #include "window/viewer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 #include <utility>
@@ -13,67 +14,149 @@
 #include "window/ending.h"
 #include "window/fit_scale.h"
 #include "window/frames/builtin_frames.h"
+#include "window/keys_panel.h"
+#include "window/settings.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
 
 namespace sf {
+namespace {
+
+constexpr std::uint32_t kFullScreenBackground = 0x000000;
+
+bool IsCommandKey(std::uint32_t code_point) {
+  return code_point == '+' || code_point == ',' || code_point == '-' || code_point == '*' ||
+         code_point == ' ' || code_point == '.' || code_point == '/' || code_point == 27;
+}
+
+}  // namespace
+
+Layout FullScreenLayout(ScreenSize screen) {
+  const int scale = std::max(1, std::min(screen.width / kFrameWidth, screen.height / kFrameHeight));
+  // The picture centred; the client area's origin lies its border's width up and left.
+  return {scale, (screen.width - kFrameWidth * scale) / 2 - kInteriorLeft * scale,
+          (screen.height - kFrameHeight * scale) / 2 - kInteriorTop * scale};
+}
+
+StereoMode NextStereoMode(StereoMode mode) {
+  switch (mode) {
+    case StereoMode::kCross:
+      return StereoMode::kParallel;
+    case StereoMode::kParallel:
+      return StereoMode::kAnaglyph;
+    case StereoMode::kAnaglyph:
+      return StereoMode::kLeft;
+    case StereoMode::kLeft:
+      return StereoMode::kRight;
+    case StereoMode::kRight:
+      break;
+  }
+  return StereoMode::kCross;
+}
 
 Viewer::Viewer(Platform& platform, AnimationState& state, const ViewerOptions& options)
     : platform_(platform), options_(options), router_(state) {
   for (int i = 0; i < kFrameCount; ++i)
     holders_[static_cast<std::size_t>(i)].holder = i + 1;
 
+  int scale = 1;
   if (options_.scale) {
     // Asked for: obeyed as asked, or the user hears why not.
-    scale_ = *options_.scale;
+    scale = *options_.scale;
     platform_.Dpi();  // connects, so that a missing display is reported as such first
-    if (const auto why = platform_.CannotScale(scale_)) throw WindowError(*why + "; try --scale 1");
+    if (const auto why = platform_.CannotScale(scale)) throw WindowError(*why + "; try --scale 1");
   } else {
     // Chosen for the user: the largest that fits and can be drawn, else plain pixels.
     const double dpi = platform_.Dpi();
-    scale_ = ScaleForDpi(dpi);
-    if (scale_ > 1) {
-      if (const auto room = platform_.Room()) scale_ = FitScale(dpi, room->work_area, room->frame);
+    scale = ScaleForDpi(dpi);
+    if (scale > 1) {
+      if (const auto room = platform_.Room()) scale = FitScale(dpi, room->work_area, room->frame);
     }
-    if (scale_ > 1 && platform_.CannotScale(scale_)) scale_ = 1;
+    if (scale > 1 && platform_.CannotScale(scale)) scale = 1;
   }
-  platform_.Open(kWindowTitle, kClientWidth * scale_, kClientHeight * scale_, kViewportBackground,
-                 *this);
+  window_scale_ = scale;
+  layout_ = {scale, 0, 0};
+  window_size_ = {kClientWidth * scale, kClientHeight * scale};
+  platform_.Open(kWindowTitle, window_size_.width, window_size_.height, kViewportBackground, *this);
+  if (options_.fullscreen) platform_.SetFullScreen(true);
 }
 
 Viewer::~Viewer() {
-  for (const auto& picture : taken_) {
-    if (picture) platform_.DropPicture(*picture);
-  }
+  for (auto& taken : taken_)
+    Drop(taken);
+  Drop(with_panel_);
+}
+
+void Viewer::Drop(std::optional<Taken>& taken) {
+  if (taken) platform_.DropPicture(taken->picture);
+  taken.reset();
 }
 
 const Picture& Viewer::HolderPicture(int holder) {
   ExpectHolder(holder);
   const auto index = static_cast<std::size_t>(holder - 1);
-  if (!taken_[index]) {
-    // Decoded on first use, so the first frame shows before the others are decoded,
-    // and the decoded pixels are dropped as soon as the platform has them.
-    taken_[index] = platform_.TakePicture(ShowInMode(DecodeBuiltinFrame(holder), options_.stereo));
-  }
+  // Decoded on first use, so the first frame shows before the others are decoded, and
+  // the decoded pixels are dropped as soon as the platform has them.
+  if (!taken_[index]) PictureFor(holders_[index]);
   return holders_[index];
 }
 
-Rect Viewer::Scaled(const Rect& rect) const {
-  return {rect.x * scale_, rect.y * scale_, rect.width * scale_, rect.height * scale_};
+PlatformPicture Viewer::PictureFor(const Picture& picture) {
+  ExpectHolder(picture.holder);
+  std::optional<Taken>& taken = taken_[static_cast<std::size_t>(picture.holder - 1)];
+  if (taken && taken->mode != options_.stereo) Drop(taken);  // F2: once, when next shown
+  if (!taken) {
+    taken = Taken{
+        platform_.TakePicture(ShowInMode(DecodeBuiltinFrame(picture.holder), options_.stereo)),
+        options_.stereo};
+  }
+  if (!panel_) return taken->picture;
+
+  // With the panel up, the frame with the panel over it, made again for each new frame
+  // (decoding one is quicker than a refresh) and never kept beyond it.
+  if (!with_panel_ || with_panel_holder_ != picture.holder ||
+      with_panel_->mode != options_.stereo) {
+    Drop(with_panel_);
+    with_panel_ = Taken{
+        platform_.TakePicture(WithKeysPanel(
+            ShowInMode(DecodeBuiltinFrame(picture.holder), options_.stereo), options_.stereo)),
+        options_.stereo};
+    with_panel_holder_ = picture.holder;
+  }
+  return with_panel_->picture;
+}
+
+Rect Viewer::ToWindow(const Rect& rect) const {
+  return {layout_.left + rect.x * layout_.scale, layout_.top + rect.y * layout_.scale,
+          rect.width * layout_.scale, rect.height * layout_.scale};
 }
 
 ClientPoint Viewer::ToClient(int x, int y) const {
-  return Unscale(x, y, scale_);
+  return Unscale(x - layout_.left, y - layout_.top, layout_.scale);
 }
 
 void Viewer::Paint() {
-  // The border first, then the picture or the plain background inside it.
-  for (const BorderLine& line : kBorderLines)
-    platform_.FillRect(line.colour, Scaled(line.rect));
-  const Rect interior = Scaled(kVisibleInterior);
+  const Rect interior = ToWindow(kVisibleInterior);
+  if (full_screen_) {
+    // Black all round the picture, each part once, so that nothing flickers.
+    const int right = interior.x + interior.width, bottom = interior.y + interior.height;
+    const Rect around[] = {
+        {0, 0, window_size_.width, std::max(0, interior.y)},
+        {0, bottom, window_size_.width, std::max(0, window_size_.height - bottom)},
+        {0, interior.y, std::max(0, interior.x), interior.height},
+        {right, interior.y, std::max(0, window_size_.width - right), interior.height},
+    };
+    for (const Rect& r : around) {
+      if (r.width > 0 && r.height > 0) platform_.FillRect(kFullScreenBackground, r);
+    }
+  }
+  // The border first where it fits, then the picture or the plain background inside it.
+  if (layout_.left >= 0 && layout_.top >= 0) {
+    for (const BorderLine& line : kBorderLines)
+      platform_.FillRect(line.colour, ToWindow(line.rect));
+  }
   if (shown_ != nullptr) {
-    platform_.DrawPicture(*taken_[static_cast<std::size_t>(shown_->holder - 1)], interior.x,
-                          interior.y, scale_);
+    platform_.DrawPicture(PictureFor(*shown_), interior.x, interior.y, layout_.scale);
   } else {
     platform_.FillRect(kViewportBackground, interior);
   }
@@ -98,8 +181,9 @@ void Viewer::AwaitRefresh() {
 
 void Viewer::ShowFrame(const Picture& picture) {
   ExpectHolder(picture.holder);
-  assert(taken_[static_cast<std::size_t>(picture.holder - 1)] && "a picture not taken");
-  const bool same = &picture == shown_;
+  const bool same = &picture == shown_ && !(panel_ && with_panel_holder_ != picture.holder) &&
+                    taken_[static_cast<std::size_t>(picture.holder - 1)] &&
+                    taken_[static_cast<std::size_t>(picture.holder - 1)]->mode == options_.stereo;
   shown_ = &picture;
   if (!visible_) {
     // The first frame replaces only the plain background: drawn with the border as soon
@@ -119,9 +203,8 @@ void Viewer::ShowFrame(const Picture& picture) {
       awaiting_refresh_ = true;
     }
   } else {
-    const Rect interior = Scaled(kVisibleInterior);
-    platform_.PresentPicture(*taken_[static_cast<std::size_t>(picture.holder - 1)], interior.x,
-                             interior.y, scale_);
+    const Rect interior = ToWindow(kVisibleInterior);
+    platform_.PresentPicture(PictureFor(picture), interior.x, interior.y, layout_.scale);
     awaiting_refresh_ = options_.pace_to_refresh;
   }
   // On screen before Delay waits, whatever the system would do meanwhile.
@@ -145,7 +228,36 @@ void Viewer::Guarded(Call call) {
 }
 
 void Viewer::Character(std::uint32_t code_point) {
-  Guarded([&] { router_.Character(code_point); });
+  Guarded([&] {
+    // A command key still acts; the panel makes way for the picture it changes.
+    if (panel_ && IsCommandKey(code_point)) {
+      panel_ = false;
+      if (shown_ != nullptr) Paint();
+    }
+    router_.Character(code_point);
+  });
+}
+
+void Viewer::FunctionKey(int number) {
+  Guarded([&] {
+    switch (number) {
+      case kKeysPanelKey:
+        panel_ = !panel_;
+        if (!panel_) Drop(with_panel_);
+        if (shown_ != nullptr) Paint();
+        break;
+      case kNextStereoKey:
+        // Each frame is put into the new mode once, when it is next shown.
+        options_.stereo = NextStereoMode(options_.stereo);
+        if (shown_ != nullptr) Paint();
+        break;
+      case kFullScreenKey:
+        platform_.SetFullScreen(!full_screen_);
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 void Viewer::Press(int button, int x, int y, int clicks, std::chrono::milliseconds time) {
@@ -159,7 +271,8 @@ void Viewer::Press(int button, int x, int y, int clicks, std::chrono::millisecon
         if (!clicks_) {
           // The desktop's distance is in its pixels; ours are scale times larger.
           const DoubleClickRules rules = platform_.DoubleClicks();
-          clicks_.emplace(ClickCounter::Rules{rules.time, (rules.distance + scale_ - 1) / scale_});
+          const int scale = layout_.scale;
+          clicks_.emplace(ClickCounter::Rules{rules.time, (rules.distance + scale - 1) / scale});
         }
         count = clicks_->Press(at, time);
       }
@@ -195,9 +308,36 @@ ScreenSize Viewer::ClientSizeAt(double dpi) const {
 void Viewer::DensityChanged(double dpi) {
   Guarded([&] {
     const int scale = ScaleAt(dpi);
-    if (scale != scale_ && !platform_.CannotScale(scale)) scale_ = scale;
-    clicks_.reset();  // its distance was in the old scale's pixels
-    platform_.SetClientSize(kClientWidth * scale_, kClientHeight * scale_);
+    if (scale != window_scale_ && !platform_.CannotScale(scale)) window_scale_ = scale;
+    clicks_.reset();           // its distance was in the old scale's pixels
+    if (full_screen_) return;  // the window's own size is for when full screen ends
+    layout_ = {window_scale_, 0, 0};
+    window_size_ = {kClientWidth * window_scale_, kClientHeight * window_scale_};
+    platform_.SetClientSize(window_size_.width, window_size_.height);
+  });
+}
+
+void Viewer::Resized(int width, int height, bool full_screen) {
+  Guarded([&] {
+    const bool was_full_screen = full_screen_;
+    full_screen_ = full_screen;
+    window_size_ = {width, height};
+    Layout layout = full_screen ? FullScreenLayout(window_size_) : Layout{window_scale_, 0, 0};
+    // A full-screen scale the pictures cannot be drawn at gives way to the window's.
+    if (layout.scale > window_scale_ && platform_.CannotScale(layout.scale)) {
+      layout = {window_scale_,
+                (width - kFrameWidth * window_scale_) / 2 - kInteriorLeft * window_scale_,
+                (height - kFrameHeight * window_scale_) / 2 - kInteriorTop * window_scale_};
+    }
+    if (layout.scale != layout_.scale) clicks_.reset();
+    layout_ = layout;
+    if (was_full_screen && !full_screen) {
+      // Back from full screen: the window's one fixed size again.
+      window_size_ = {kClientWidth * window_scale_, kClientHeight * window_scale_};
+      if (width != window_size_.width || height != window_size_.height)
+        platform_.SetClientSize(window_size_.width, window_size_.height);
+    }
+    if (visible_) Paint();
   });
 }
 
@@ -215,9 +355,26 @@ int RunViewer(Platform& platform, std::span<const std::string_view> args) {
     return kExitQuit;
   }
 
+  // The user's own defaults, under whatever the command line says.
+  Settings settings;
+  if (const auto path = platform.SettingsPath()) {
+    if (const auto text = platform.ReadFile(*path, kLongestSettingsFile)) {
+      const ReadSettings read = ParseSettings(*text, *path);
+      for (const std::string& warning : read.warnings)
+        platform.Tell("straight-four: " + warning, Platform::Message::kWarning);
+      settings = read.settings;
+    }
+  }
+  const ViewerOptions options{
+      .scale = line.scale ? line.scale : settings.scale,
+      .stereo = line.stereo.value_or(settings.stereo.value_or(StereoMode::kCross)),
+      .fullscreen = settings.fullscreen.value_or(false),
+      .pace_to_refresh = true,
+  };
+
   AnimationState state;  // outlives the viewer, whose handlers write it
   const Ending ending = RunToEnd([&] {
-    Viewer viewer(platform, state, {.scale = line.scale, .stereo = line.stereo});
+    Viewer viewer(platform, state, options);
     Form_Activate(state, viewer, platform.Clock());
   });
   if (!ending.message.empty()) platform.Tell(ending.message, Platform::Message::kError);

@@ -1,8 +1,8 @@
 // The viewer: the frame loop's window, written once for every system over the platform
 // contract (window/platform.h). It owns what the user sees and when: the frames
 // (decoded on first use and put into the stereo mode once), the paint order and the
-// border's look, the scale, the pacing to the display's refreshes, the input rules,
-// and the program's flow from its arguments to its exit code.
+// border's look, the scale and full screen, the keys panel, the pacing to the display's
+// refreshes, the input rules, and the program's flow from its arguments to its exit code.
 #pragma once
 
 #include <array>
@@ -25,8 +25,10 @@ struct ViewerOptions {
   // Each frame pixel as scale x scale screen pixels, and everything else in step; by
   // default the desktop's density, as large as still fits the screen.
   std::optional<int> scale;
-  // How each stereo pair is shown; each frame is turned into it once, when first taken.
+  // How each stereo pair is shown; each frame is turned into it once, when first shown.
   StereoMode stereo = StereoMode::kCross;
+  // Start in full screen.
+  bool fullscreen = false;
   // At most one shown frame per display refresh. Benchmarks turn it off to time a pass
   // without the wait.
   bool pace_to_refresh = true;
@@ -35,6 +37,26 @@ struct ViewerOptions {
 // A vertical blank that never comes (a compositor that dropped the request, a server
 // that stalled) must not stop the animation for good; past this, a pass goes on.
 inline constexpr std::chrono::milliseconds kLongestRefreshWait{250};
+
+// The function keys the viewer answers; they type no character, so the keyboard
+// handler never sees them.
+inline constexpr int kKeysPanelKey = 1;    // F1
+inline constexpr int kNextStereoKey = 2;   // F2
+inline constexpr int kFullScreenKey = 11;  // F11
+
+// Where the 96-dpi client area lies in the window: client pixel (x, y) is the window's
+// pixels from (left + x * scale, top + y * scale) on. In a window of its own size that is
+// the whole window; in full screen, the largest whole scale at which the picture fits,
+// centred.
+struct Layout {
+  int scale = 1;
+  int left = 0;
+  int top = 0;
+};
+Layout FullScreenLayout(ScreenSize screen);
+
+// The next stereo mode on F2: cross, parallel, anaglyph, left, right, then cross again.
+StereoMode NextStereoMode(StereoMode mode);
 
 class Viewer final : public WindowPort, private PlatformEvents {
  public:
@@ -50,38 +72,59 @@ class Viewer final : public WindowPort, private PlatformEvents {
   void ShowFrame(const Picture& picture) override;
   void PumpEvents() override;
 
-  int scale() const { return scale_; }
+  int scale() const { return layout_.scale; }
+  StereoMode stereo() const { return options_.stereo; }
+  bool panel_shown() const { return panel_; }
 
  private:
+  // What the platform holds for a holder, and the mode it was made in.
+  struct Taken {
+    PlatformPicture picture;
+    StereoMode mode;
+  };
+
   // PlatformEvents: each call is guarded, so nothing unwinds through the platform.
   void Character(std::uint32_t code_point) override;
+  void FunctionKey(int number) override;
   void Press(int button, int x, int y, int clicks, std::chrono::milliseconds time) override;
   void Release(int button, int x, int y) override;
   void Move(int x, int y, int buttons, int shift) override;
   void Damaged() override;
   void CloseRequested() override;
   ScreenSize ClientSizeAt(double dpi) const override;
-  int ScaleAt(double dpi) const;
   void DensityChanged(double dpi) override;
+  void Resized(int width, int height, bool full_screen) override;
 
   template <class Call>
   void Guarded(Call call);
+  int ScaleAt(double dpi) const;
   ClientPoint ToClient(int x, int y) const;
-  Rect Scaled(const Rect& rect) const;
+  Rect ToWindow(const Rect& rect) const;
+  PlatformPicture PictureFor(const Picture& picture);
   void Paint();
   void AwaitRefresh();
+  void Drop(std::optional<Taken>& taken);
 
   Platform& platform_;
   ViewerOptions options_;
   InputRouter router_;
   std::optional<ClickCounter> clicks_;  // made at the first press the viewer counts
   std::exception_ptr pending_;          // a Quit or an error from inside a pump
-  int scale_ = 1;
+
+  int window_scale_ = 1;  // the scale of the window's own size
+  Layout layout_;         // where the picture is drawn now
+  bool full_screen_ = false;
+  ScreenSize window_size_{};
 
   std::array<Picture, kFrameCount> holders_{};
-  std::array<std::optional<PlatformPicture>, kFrameCount> taken_{};
+  std::array<std::optional<Taken>, kFrameCount> taken_{};
   const Picture* shown_ = nullptr;
   bool visible_ = false;  // the first frame has been drawn on a visible window
+
+  // The keys panel: while it is up, the shown frame with the panel drawn over it.
+  bool panel_ = false;
+  std::optional<Taken> with_panel_;
+  int with_panel_holder_ = 0;
 
   bool awaiting_refresh_ = false;      // a refresh was asked for and has not been seen
   std::optional<RefreshPacer> pacer_;  // where the platform cannot wait for refreshes
@@ -89,8 +132,9 @@ class Viewer final : public WindowPort, private PlatformEvents {
 };
 
 // The program on `platform`, from the arguments after its name to its exit code:
-// help, version or a bad option said through Platform::Tell; otherwise the viewer runs
-// until it ends, and a failure is told in one line.
+// help, version or a bad option said through Platform::Tell; otherwise the settings
+// file's defaults under the command line's, and the viewer runs until it ends, a
+// failure told in one line.
 int RunViewer(Platform& platform, std::span<const std::string_view> args);
 
 }  // namespace sf

@@ -21,7 +21,6 @@ struct Rect {
   int x, y, width, height;  // in client pixels
 };
 
-
 struct BorderLine {
   std::uint32_t colour;
   Rect rect;

@@ -28,19 +28,19 @@ TEST(command_line_test, accepts_each_option_in_each_spelling) {
   struct Case {
     std::vector<std::string_view> args;
     std::optional<int> scale;
-    StereoMode stereo;
+    std::optional<StereoMode> stereo;
     bool help, version;
   };
   const Case cases[] = {
-      {{}, std::nullopt, StereoMode::kCross, false, false},
-      {{"--scale", "3"}, 3, StereoMode::kCross, false, false},
-      {{"--scale=8"}, 8, StereoMode::kCross, false, false},
+      {{}, std::nullopt, std::nullopt, false, false},
+      {{"--scale", "3"}, 3, std::nullopt, false, false},
+      {{"--scale=8"}, 8, std::nullopt, false, false},
       {{"--stereo", "anaglyph", "--scale", "1"}, 1, StereoMode::kAnaglyph, false, false},
       {{"--stereo=left"}, std::nullopt, StereoMode::kLeft, false, false},
-      {{"--scale", "2", "--scale", "4"}, 4, StereoMode::kCross, false, false},  // the last wins
-      {{"--help"}, std::nullopt, StereoMode::kCross, true, false},
-      {{"-h"}, std::nullopt, StereoMode::kCross, true, false},
-      {{"--version"}, std::nullopt, StereoMode::kCross, false, true},
+      {{"--scale", "2", "--scale", "4"}, 4, std::nullopt, false, false},  // the last wins
+      {{"--help"}, std::nullopt, std::nullopt, true, false},
+      {{"-h"}, std::nullopt, std::nullopt, true, false},
+      {{"--version"}, std::nullopt, std::nullopt, false, true},
       {{"-V", "--stereo", "right"}, std::nullopt, StereoMode::kRight, false, true},
   };
   for (const Case& c : cases) {

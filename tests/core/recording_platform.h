@@ -51,6 +51,12 @@ class RecordingPlatform : public Platform {
   void SetClientSize(int width, int height) override {
     log.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
   }
+  void SetFullScreen(bool on) override { log.push_back(on ? "full screen" : "windowed"); }
+  std::optional<std::string> SettingsPath() override { return settings_path; }
+  std::optional<std::string> ReadFile(const std::string& path, std::size_t longest) override {
+    if (!settings_text || path != settings_path) return std::nullopt;
+    return settings_text->substr(0, longest);
+  }
   PlatformPicture TakePicture(const DecodedFrame& frame) override {
     ++taken;
     first_pixels.push_back(frame.pixels.at(0));
@@ -88,6 +94,8 @@ class RecordingPlatform : public Platform {
   bool TellsInProportionalFont() const override { return proportional; }
 
   std::string title;
+  std::optional<std::string> settings_path;
+  std::optional<std::string> settings_text;
   PlatformEvents* events = nullptr;
   std::vector<std::uint32_t> first_pixels;  // of each picture taken
 };

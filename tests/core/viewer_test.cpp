@@ -33,10 +33,10 @@ TEST(viewer_test, scale_from_the_option_or_the_density_that_fits) {
       {std::nullopt, 192, std::nullopt, true, 2},
       {std::nullopt, 288, ScreenRoom{{2000, 1200}, {}}, true, 3},
       {std::nullopt, 288, ScreenRoom{{1300, 900}, {}}, true, 2},  // 3 would not fit; 2 does
-      {std::nullopt, 192, ScreenRoom{{800, 560}, {}}, true, 1},   // an 800 x 600 screen with a panel
+      {std::nullopt, 192, ScreenRoom{{800, 560}, {}}, true, 1},  // an 800 x 600 screen with a panel
       {std::nullopt, 192, ScreenRoom{{1032, 772}, {}}, true, 2},  // exactly fits
-      {std::nullopt, 192, std::nullopt, false, 1},    // cannot scale: plain pixels, silently
-      {4, 96, ScreenRoom{{800, 560}, {}}, true, 4},               // asked for: obeyed as asked
+      {std::nullopt, 192, std::nullopt, false, 1},   // cannot scale: plain pixels, silently
+      {4, 96, ScreenRoom{{800, 560}, {}}, true, 4},  // asked for: obeyed as asked
   };
   for (const Case& c : cases) {
     RecordingPlatform platform;
@@ -224,6 +224,111 @@ TEST(viewer_test, the_program_flow_tells_help_version_and_bad_options) {
   EXPECT_EQ(fails.told[0].second,
             "straight-four: the X display cannot scale pictures (no RENDER extension); try "
             "--scale 1");
+}
+
+}  // namespace
+}  // namespace sf
+
+namespace sf {
+namespace {
+
+TEST(viewer_test, full_screen_takes_the_largest_whole_scale_centred) {
+  struct Case {
+    ScreenSize screen;
+    Layout layout;
+  };
+  const Case cases[] = {
+      {{1920, 1080}, {2, (1920 - 1024) / 2 - 4, (1080 - 768) / 2 - 4}},
+      {{3840, 2160}, {5, (3840 - 2560) / 2 - 10, (2160 - 1920) / 2 - 10}},
+      {{1024, 768}, {2, -4, -4}},  // exactly the picture: no room for the border
+      {{800, 600}, {1, (800 - 512) / 2 - 2, (600 - 384) / 2 - 2}},
+  };
+  for (const Case& c : cases) {
+    const Layout got = FullScreenLayout(c.screen);
+    EXPECT_EQ(got.scale, c.layout.scale) << c.screen.width;
+    EXPECT_EQ(got.left, c.layout.left) << c.screen.width;
+    EXPECT_EQ(got.top, c.layout.top) << c.screen.width;
+  }
+}
+
+TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_screen) {
+  RecordingPlatform platform;
+  AnimationState state;
+  Viewer viewer(platform, state, {});
+  const Picture& one = viewer.HolderPicture(1);
+  viewer.ShowFrame(one);
+  const int taken = platform.taken;
+
+  // F1: the frame with the panel over it; a command key acts and takes it away.
+  platform.at_pump[1] = [](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey); };
+  viewer.PumpEvents();
+  EXPECT_TRUE(viewer.panel_shown());
+  EXPECT_EQ(platform.taken, taken + 1);
+  platform.at_pump[2] = [](PlatformEvents& events) { events.Character('+'); };
+  viewer.PumpEvents();
+  EXPECT_FALSE(viewer.panel_shown());
+  EXPECT_EQ(state.n, kRunForward);
+
+  // F2 five times comes back to cross-eyed, through every mode; a frame is put into
+  // the new mode once, when next shown.
+  std::vector<StereoMode> modes;
+  for (int i = 0; i < 5; ++i) {
+    platform.at_pump[3 + i] = [](PlatformEvents& events) { events.FunctionKey(kNextStereoKey); };
+    viewer.PumpEvents();
+    modes.push_back(viewer.stereo());
+  }
+  EXPECT_EQ(modes,
+            (std::vector<StereoMode>{StereoMode::kParallel, StereoMode::kAnaglyph,
+                                     StereoMode::kLeft, StereoMode::kRight, StereoMode::kCross}));
+  const int before = platform.taken;
+  viewer.ShowFrame(one);
+  viewer.ShowFrame(one);
+  EXPECT_EQ(platform.taken, before) << "the last repaint already made it";
+
+  // F11 asks the platform; the viewer lays out once the platform says it is done. The
+  // pointer then reaches the rules in the picture's own pixels.
+  platform.at_pump[8] = [](PlatformEvents& events) { events.FunctionKey(kFullScreenKey); };
+  viewer.PumpEvents();
+  EXPECT_EQ(platform.log.back(), "full screen");
+  platform.at_pump[9] = [](PlatformEvents& events) {
+    events.Resized(1920, 1080, true);
+    // The picture's top-left pixel in full screen is (448, 156) at scale 2.
+    events.Press(kLeftButton, 448, 156, 1, std::chrono::milliseconds(0));
+    events.Release(kLeftButton, 449, 157);
+  };
+  const std::size_t mark = platform.log.size();
+  viewer.PumpEvents();
+  EXPECT_EQ(viewer.scale(), 2);
+  EXPECT_EQ(state.nm, 1) << "a click on the picture";
+  EXPECT_NE(std::find(platform.log.begin() + static_cast<std::ptrdiff_t>(mark), platform.log.end(),
+                      "fill 000000 0,0 1920x156"),
+            platform.log.end());
+  EXPECT_NE(
+      std::find_if(platform.log.begin() + static_cast<std::ptrdiff_t>(mark), platform.log.end(),
+                   [](const std::string& line) { return line.ends_with(" at 448,156 x2"); }),
+      platform.log.end());
+
+  // The window manager ends full screen: the window's own size and scale again.
+  platform.at_pump[10] = [](PlatformEvents& events) { events.Resized(516, 386, false); };
+  viewer.PumpEvents();
+  EXPECT_EQ(viewer.scale(), 1);
+}
+
+TEST(viewer_test, the_settings_file_gives_defaults_under_the_command_line) {
+  RecordingPlatform platform;
+  platform.settings_path = "/home/u/.config/straight-four/straight-four.conf";
+  platform.settings_text = "stereo = anaglyph\nscale = 2\nfullscreen = maybe\n";
+  platform.at_pump[1] = [](PlatformEvents& events) { events.Character(27); };
+  const std::string_view args[] = {"--scale", "3"};
+  EXPECT_EQ(RunViewer(platform, args), kExitQuit);
+  EXPECT_EQ(platform.log.at(0), "open 1548x1158") << "--scale 3 over the file's 2";
+  ASSERT_EQ(platform.told.size(), 1u);
+  EXPECT_EQ(platform.told[0].first, Platform::Message::kWarning);
+  EXPECT_EQ(platform.told[0].second,
+            "straight-four: /home/u/.config/straight-four/straight-four.conf:3: fullscreen takes "
+            "yes or no, not \"maybe\"; using no");
+  // The file's stereo mode: the left half of Image1 is black beside the red-cyan view.
+  EXPECT_EQ(platform.first_pixels.at(0), 0u);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ class RecordedEvents final : public PlatformEvents {
   std::vector<std::string> log;
 
   void Character(std::uint32_t code_point) override { Add("char", code_point); }
+  void FunctionKey(int number) override { Add("F", number); }
   void Press(int button, int x, int y, int clicks, std::chrono::milliseconds) override {
     Add("press", button, x, y, clicks);
   }
@@ -31,6 +32,9 @@ class RecordedEvents final : public PlatformEvents {
   void CloseRequested() override { Add("close"); }
   ScreenSize ClientSizeAt(double) const override { return {516, 386}; }
   void DensityChanged(double dpi) override { Add("dpi", static_cast<long long>(dpi)); }
+  void Resized(int width, int height, bool full_screen) override {
+    Add("resized", width, height, full_screen ? 1 : 0);
+  }
 
  private:
   template <class... Numbers>

@@ -35,6 +35,7 @@ int YOf(LPARAM lparam) {
 bool MessageInput::IsInput(UINT message) {
   switch (message) {
     case WM_CHAR:
+    case WM_KEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
@@ -54,6 +55,9 @@ bool MessageInput::IsInput(UINT message) {
 
 bool MessageInput::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!IsInput(message)) return false;
+  // Of the keys, only the function keys are ours; the rest become characters
+  // (TranslateMessage) or are Windows' own.
+  if (message == WM_KEYDOWN && (wparam < VK_F1 || wparam > VK_F24)) return false;
   if (events_ == nullptr) {
     kept_.push_back({window, message, wparam, lparam});
   } else {
@@ -76,6 +80,9 @@ void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       // count in lparam stays 1 unless the queue backs up, and a repeat only writes n
       // again). A UTF-16 surrogate is above 255, which the input rules ignore.
       events_->Character(static_cast<std::uint32_t>(wparam));
+      break;
+    case WM_KEYDOWN:
+      events_->FunctionKey(static_cast<int>(wparam - VK_F1) + 1);
       break;
     case WM_LBUTTONDOWN:
       OnButtonDown(window, kLeftButton, lparam, 1);

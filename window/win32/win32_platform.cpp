@@ -127,9 +127,9 @@ std::optional<ScreenRoom> Win32Platform::Room() {
     return std::nullopt;
   SIZE frame{};
   if (!OuterSize(DpiOf(window_), {0, 0}, frame)) return std::nullopt;
-  return ScreenRoom{{monitor.rcWork.right - monitor.rcWork.left,
-                     monitor.rcWork.bottom - monitor.rcWork.top},
-                    {frame.cx, frame.cy}};
+  return ScreenRoom{
+      {monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top},
+      {frame.cx, frame.cy}};
 }
 
 void Win32Platform::Open(std::string_view title, int width, int height, std::uint32_t background,
@@ -166,6 +166,53 @@ void Win32Platform::SetClientSize(int width, int height) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32Platform::SetFullScreen(bool on) {
+  if (on == full_screen_) return;
+  full_screen_ = on;
+  if (on) {
+    // A window without a frame the size of its monitor: what Windows' own programs do.
+    before_full_screen_.length = sizeof before_full_screen_;
+    GetWindowPlacement(window_, &before_full_screen_);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& r = monitor.rcMonitor;
+    SetWindowLongPtrW(window_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(window_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+  } else {
+    SetWindowLongPtrW(window_, GWL_STYLE, kStyle | WS_VISIBLE);
+    SetWindowPlacement(window_, &before_full_screen_);
+    SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  }
+  RECT client{};
+  GetClientRect(window_, &client);
+  events_->Resized(client.right - client.left, client.bottom - client.top, on);
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+std::optional<std::string> Win32Platform::SettingsPath() {
+  // The roaming application data folder, where a user's settings follow them.
+  wchar_t folder[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"APPDATA", folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  return ToUtf8(std::wstring(folder, length) + L"\\straight-four\\straight-four.conf");
+}
+
+std::optional<std::string> Win32Platform::ReadFile(const std::string& path, std::size_t longest) {
+  HANDLE file = CreateFileW(FromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string text(longest, '\0');
+  DWORD read = 0;
+  const BOOL ok = ::ReadFile(file, text.data(), static_cast<DWORD>(longest), &read, nullptr);
+  CloseHandle(file);
+  if (!ok) return std::nullopt;
+  text.resize(read);
+  return text;
 }
 
 PlatformPicture Win32Platform::TakePicture(const DecodedFrame& frame) {
@@ -269,7 +316,9 @@ void Win32Platform::Tell(std::string_view text, Message kind) {
   // A windowed program has no console: even started from one, cmd.exe does not wait
   // for it, so printed text would land after the next prompt.
   MessageBoxW(window_, FromUtf8(std::string(text)).c_str(), L"straight-four",
-              MB_OK | (kind == Message::kError ? MB_ICONERROR : MB_ICONINFORMATION));
+              MB_OK | (kind == Message::kError     ? MB_ICONERROR
+                       : kind == Message::kWarning ? MB_ICONWARNING
+                                                   : MB_ICONINFORMATION));
 }
 
 LRESULT CALLBACK Win32Platform::WindowProc(HWND window, UINT message, WPARAM wparam,

@@ -33,6 +33,7 @@ class Win32Platform final : public Platform {
             PlatformEvents& events) override;
   void AwaitVisible() override {}  // GDI draws into a window whether or not it is seen
   void SetClientSize(int width, int height) override;
+  void SetFullScreen(bool on) override;
 
   PlatformPicture TakePicture(const DecodedFrame& frame) override;
   void DropPicture(PlatformPicture picture) override;
@@ -47,6 +48,8 @@ class Win32Platform final : public Platform {
 
   void PumpEvents() override;
   CountClock& Clock() override;
+  std::optional<std::string> SettingsPath() override;
+  std::optional<std::string> ReadFile(const std::string& path, std::size_t longest) override;
   void Tell(std::string_view text, Message kind) override;
   bool TellsInProportionalFont() const override { return true; }
 
@@ -75,6 +78,8 @@ class Win32Platform final : public Platform {
   std::vector<HBITMAP> pictures_;          // PlatformPicture n is pictures_[n]
   bool compositor_paces_ = false;          // DwmFlush waits for the next composition
   std::optional<RECT> suggested_;          // where Windows wants the window after a DPI change
+  bool full_screen_ = false;
+  WINDOWPLACEMENT before_full_screen_{};  // to come back to exactly
 };
 
 }  // namespace sf::win32

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -207,6 +209,9 @@ struct X11Platform::Impl {
   void HandleClientMessage(const XClientMessageEvent& message);
   void TakeCompletion(XEvent& event);
   void RaiseFaults() const;
+  bool WindowManagerOffers(const char* name);
+  bool InFullScreenState();
+  void Configured(int width, int height);
 
   PlatformEvents* events = nullptr;
   Display* display = nullptr;
@@ -219,6 +224,15 @@ struct X11Platform::Impl {
   Atom wm_delete_window = 0;
   Atom net_wm_ping = 0;
   bool exposed = false;  // the window has been on screen
+
+  // The window's own fixed size, and what it is now.
+  int fixed_width = 0, fixed_height = 0;
+  int width = 0, height = 0;
+  bool full_screen = false;         // as last reported
+  bool full_screen_wanted = false;  // as last asked for
+  // Where the window was before we filled the screen ourselves, with no window manager
+  // to ask.
+  std::optional<XRectangle> before_full_screen;
 
   // Above scale 1 the server magnifies each frame with RENDER's nearest filter, so
   // the pair's pixels stay sharp and their disparity exact.
@@ -439,6 +453,8 @@ void X11Platform::Impl::Describe() {
 
 void X11Platform::Impl::FixSize(int width, int height) {
   // The window has one size at its scale; the window manager should offer no other.
+  fixed_width = width;
+  fixed_height = height;
   XSizeHints size{};
   size.flags = PMinSize | PMaxSize;
   size.min_width = size.max_width = width;
@@ -566,11 +582,17 @@ void X11Platform::Impl::Handle(XEvent& event) {
       // Latin-1, the handlers' 8-bit character set; keys with no character give none,
       // and a held key's repeats arrive as presses of their own.
       char text[16];
-      const int length = XLookupString(&event.xkey, text, sizeof text, nullptr, nullptr);
+      KeySym key = NoSymbol;
+      const int length = XLookupString(&event.xkey, text, sizeof text, &key, nullptr);
       for (int i = 0; i < length; ++i)
         events->Character(static_cast<unsigned char>(text[i]));
+      if (key >= XK_F1 && key <= XK_F24) events->FunctionKey(static_cast<int>(key - XK_F1) + 1);
       break;
     }
+    case ConfigureNotify:
+      if (event.xconfigure.window == xwindow)
+        Configured(event.xconfigure.width, event.xconfigure.height);
+      break;
     case ButtonPress:
       // X counts no double-clicks: the viewer does, by the press's timestamp.
       if (const int button = ButtonBit(event.xbutton.button); button != 0) {
@@ -606,6 +628,36 @@ void X11Platform::Impl::Handle(XEvent& event) {
     default:
       break;  // focus changes and the rest of the structure events mean nothing here
   }
+}
+
+bool X11Platform::Impl::WindowManagerOffers(const char* name) {
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  const Atom wanted = XInternAtom(display, name, False);
+  const auto offered = Property32(display, DefaultRootWindow(display), supported, XA_ATOM);
+  return std::find(offered.begin(), offered.end(), wanted) != offered.end();
+}
+
+bool X11Platform::Impl::InFullScreenState() {
+  if (before_full_screen) return true;  // filled by us
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  const auto states = Property32(display, xwindow, state, XA_ATOM);
+  return std::find(states.begin(), states.end(), full) != states.end();
+}
+
+void X11Platform::Impl::Configured(int new_width, int new_height) {
+  // Moves come here too; only a new size or a new state is news.
+  const bool now_full = (full_screen_wanted || full_screen) && InFullScreenState();
+  if (new_width == width && new_height == height && now_full == full_screen) return;
+  width = new_width;
+  height = new_height;
+  if (full_screen && !now_full) {
+    // Left full screen (by F11 or the window manager's own key): one size again.
+    full_screen_wanted = false;
+    FixSize(fixed_width, fixed_height);
+  }
+  full_screen = now_full;
+  events->Resized(width, height, full_screen);
 }
 
 X11Platform::X11Platform() : impl_(std::make_unique<Impl>()) {}
@@ -664,6 +716,8 @@ void X11Platform::Open(std::string_view title, int width, int height, std::uint3
                        PlatformEvents& events) {
   Impl& x = *impl_;
   x.events = &events;
+  x.width = width;
+  x.height = height;
   x.Create(width, height);
   XResizeWindow(x.display, x.xwindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
   x.FixSize(width, height);
@@ -687,6 +741,84 @@ void X11Platform::Open(std::string_view title, int width, int height, std::uint3
   // the background keeps the interior plain until the frame arrives.
   XMapWindow(x.display, x.xwindow);
   XFlush(x.display);
+}
+
+void X11Platform::SetFullScreen(bool on) {
+  Impl& i = *impl_;
+  if (on == i.full_screen_wanted) return;
+  i.full_screen_wanted = on;
+  const Atom state = XInternAtom(i.display, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(i.display, "_NET_WM_STATE_FULLSCREEN", False);
+  if (i.WindowManagerOffers("_NET_WM_STATE_FULLSCREEN")) {
+    // A window of one fixed size may not be made larger: the size is let go first, and
+    // fixed again when full screen ends.
+    if (on) {
+      XSizeHints any{};
+      XSetWMNormalHints(i.display, i.xwindow, &any);
+    }
+    // Asked of the window manager, which answers by resizing the window. Before the
+    // window manager has seen the window, the state is also written on it, as it reads
+    // it when the window is first mapped.
+    if (on && !i.exposed) {
+      XChangeProperty(i.display, i.xwindow, state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&full), 1);
+    }
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = i.xwindow;
+    ask.xclient.message_type = state;
+    ask.xclient.format = 32;
+    ask.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    ask.xclient.data.l[1] = static_cast<long>(full);
+    ask.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(i.display, DefaultRootWindow(i.display), False,
+               SubstructureNotifyMask | SubstructureRedirectMask, &ask);
+  } else if (on) {
+    // No window manager to ask: the window covers the screen itself, and goes back to
+    // where it was afterwards.
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(i.display, i.xwindow, DefaultRootWindow(i.display), 0, 0, &x, &y, &child);
+    (void)root;
+    i.before_full_screen = XRectangle{static_cast<short>(x), static_cast<short>(y),
+                                      static_cast<unsigned short>(i.fixed_width),
+                                      static_cast<unsigned short>(i.fixed_height)};
+    XSizeHints any{};
+    XSetWMNormalHints(i.display, i.xwindow, &any);
+    const int screen = DefaultScreen(i.display);
+    XMoveResizeWindow(i.display, i.xwindow, 0, 0,
+                      static_cast<unsigned>(DisplayWidth(i.display, screen)),
+                      static_cast<unsigned>(DisplayHeight(i.display, screen)));
+  } else if (i.before_full_screen) {
+    const XRectangle r = *i.before_full_screen;
+    i.before_full_screen.reset();
+    XMoveResizeWindow(i.display, i.xwindow, r.x, r.y, r.width, r.height);
+  }
+  XFlush(i.display);
+}
+
+std::optional<std::string> X11Platform::SettingsPath() {
+  // The XDG base directories: $XDG_CONFIG_HOME if it is an absolute path, else
+  // ~/.config.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config != nullptr && config[0] == '/') {
+    folder = config;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    folder = std::string(home) + "/.config";
+  } else {
+    return std::nullopt;
+  }
+  return folder + "/straight-four/straight-four.conf";
+}
+
+std::optional<std::string> X11Platform::ReadFile(const std::string& path, std::size_t longest) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string text(longest, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(longest));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return text;
 }
 
 void X11Platform::AwaitVisible() {

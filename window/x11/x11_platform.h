@@ -26,6 +26,7 @@ class X11Platform final : public Platform {
             PlatformEvents& events) override;
   void AwaitVisible() override;
   void SetClientSize(int width, int height) override;
+  void SetFullScreen(bool on) override;
 
   PlatformPicture TakePicture(const DecodedFrame& frame) override;
   void DropPicture(PlatformPicture picture) override;
@@ -40,6 +41,8 @@ class X11Platform final : public Platform {
 
   void PumpEvents() override;
   CountClock& Clock() override;
+  std::optional<std::string> SettingsPath() override;
+  std::optional<std::string> ReadFile(const std::string& path, std::size_t longest) override;
   void Tell(std::string_view text, Message kind) override;
   bool TellsInProportionalFont() const override { return false; }
 

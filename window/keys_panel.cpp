@@ -1,0 +1,85 @@
+// The keys panel, drawn into a frame's pixels.
+#include "window/keys_panel.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/frame_format.h"
+#include "window/panel_font.h"
+
+namespace sf {
+namespace {
+
+constexpr int kMargin = 8;   // between the box's edge and its text
+constexpr int kLeading = 1;  // between lines
+constexpr std::uint32_t kText = 0xF0F0E8;
+constexpr std::uint32_t kEdge = 0xA0A098;
+
+// A pixel of the picture behind the box, at a quarter of its brightness: the engine
+// stays visible, the text stands out.
+std::uint32_t Dimmed(std::uint32_t rgb) {
+  return (rgb >> 2) & 0x3F3F3F;
+}
+
+}  // namespace
+
+std::vector<std::string> KeysPanelText(StereoMode mode) {
+  return {
+      "Keys",
+      "  + or ,     run forward",
+      "  -          run backward",
+      "  * space .  stop; when stopped, step one frame ahead",
+      "  /          stop; when stopped, step one frame back",
+      "  Escape     quit",
+      "Pointer",
+      "  over the picture   sets the pace",
+      "  click        hand-crank mode: each move turns the",
+      "               engine one frame, down ahead, up back;",
+      "               click again to go back to the run",
+      "  double-click quit",
+      "Function keys",
+      "  F1   this panel (any command key hides it too)",
+      "  F2   next stereo mode; now " + std::string(StereoModeName(mode)),
+      "  F11  full screen, and back",
+  };
+}
+
+DecodedFrame WithKeysPanel(DecodedFrame frame, StereoMode mode) {
+  const std::vector<std::string> lines = KeysPanelText(mode);
+  std::size_t longest = 0;
+  for (const std::string& line : lines)
+    longest = std::max(longest, line.size());
+  const int width = static_cast<int>(longest) * kPanelFontWidth + 2 * kMargin;
+  const int height =
+      static_cast<int>(lines.size()) * (kPanelFontHeight + kLeading) - kLeading + 2 * kMargin;
+  const int left = (kFrameWidth - width) / 2;
+  const int top = (kFrameHeight - height) / 2;
+  const auto at = [&](int x, int y) -> std::uint32_t& {
+    return frame.pixels[static_cast<std::size_t>(y) * kFrameWidth + static_cast<std::size_t>(x)];
+  };
+
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      const bool edge = x == left || x == left + width - 1 || y == top || y == top + height - 1;
+      at(x, y) = edge ? kEdge : Dimmed(at(x, y));
+    }
+  }
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    const int y0 = top + kMargin + static_cast<int>(row) * (kPanelFontHeight + kLeading);
+    for (std::size_t column = 0; column < lines[row].size(); ++column) {
+      const char c = lines[row][column];
+      if (c < kPanelFontFirst || c > '~') continue;
+      const auto& glyph = kPanelFont[static_cast<std::size_t>(c - kPanelFontFirst)];
+      const int x0 = left + kMargin + static_cast<int>(column) * kPanelFontWidth;
+      for (int gy = 0; gy < kPanelFontHeight; ++gy) {
+        for (int gx = 0; gx < kPanelFontWidth; ++gx) {
+          if (glyph[static_cast<std::size_t>(gy)] >> (kPanelFontWidth - 1 - gx) & 1)
+            at(x0 + gx, y0 + gy) = kText;
+        }
+      }
+    }
+  }
+  return frame;
+}
+
+}  // namespace sf
