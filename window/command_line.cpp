@@ -161,7 +161,10 @@ const HelpSection kHelpSections[] = {
          {"-", {"run backward"}},
          {"* space .", {"stop; when stopped, step one frame ahead"}},
          {"/", {"stop; when stopped, step one frame back"}},
-         {"Escape", {"quit"}},
+         {"Escape", {"quit, in full screen too"}},
+         {"F1", {"show the keys over the picture; F1 or a command key hides them"}},
+         {"F2", {"the next stereo mode: cross, parallel, anaglyph, left, right"}},
+         {"F11", {"full screen at the largest whole scale, and back"}},
      }},
     {"Pointer",
      {

@@ -134,8 +134,9 @@ TEST(command_line_test, help_names_every_option_and_key_in_both_layouts) {
     EXPECT_EQ(
         help.rfind("Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n", 0),
         0u);
-    for (const char* term : {"--scale N", "--stereo MODE", "cross", "parallel", "anaglyph", "left",
-                             "right", "-h, --help", "-V, --version", "Escape", "double-click"}) {
+    for (const char* term :
+         {"--scale N", "--stereo MODE", "cross", "parallel", "anaglyph", "left", "right",
+          "-h, --help", "-V, --version", "Escape", "F1", "F2", "F11", "double-click"}) {
       EXPECT_NE(help.find(term), std::string::npos) << term;
     }
   }
