@@ -17,6 +17,18 @@ constexpr int kRightEyeLeft = 0;             // where each view starts in a pair
 constexpr int kLeftEyeLeft = kViewWidth;
 constexpr int kCentredLeft = (kFrameWidth - kViewWidth) / 2;  // one view in the middle
 
+// Where the anaglyph places each view: the left eye's moves right and the right eye's
+// left, half the shift each (the odd pixel to the left eye's), so that each point of the
+// scene fuses where it did before, between its two images: the engine moves in depth,
+// not sideways, and stays centred. The columns at each side that the shift takes past
+// the other view's edge have no partner and are left black, so the picture is
+// kAnaglyphShift columns narrower than a view.
+constexpr int kRightEyeAt = kCentredLeft - kAnaglyphShift / 2;
+constexpr int kLeftEyeAt = kRightEyeAt + kAnaglyphShift;
+constexpr int kAnaglyphLeft = kLeftEyeAt;
+constexpr int kAnaglyphWidth = kViewWidth - kAnaglyphShift;
+static_assert(kAnaglyphShift >= 0 && kAnaglyphShift < kViewWidth);
+
 struct Mode {
   StereoMode mode;
   std::string_view name;
@@ -101,9 +113,9 @@ DecodedFrame ShowInMode(DecodedFrame frame, StereoMode mode) {
     case StereoMode::kAnaglyph:
       for (int y = 0; y < kFrameHeight; ++y) {
         const auto row = static_cast<std::size_t>(y) * kFrameWidth;
-        for (int x = 0; x < kViewWidth; ++x) {
-          out.pixels[row + kCentredLeft + x] =
-              Anaglyph(frame.pixels[row + kLeftEyeLeft + x], frame.pixels[row + kRightEyeLeft + x]);
+        for (int x = kAnaglyphLeft; x < kAnaglyphLeft + kAnaglyphWidth; ++x) {
+          out.pixels[row + x] = Anaglyph(frame.pixels[row + kLeftEyeLeft + x - kLeftEyeAt],
+                                         frame.pixels[row + kRightEyeLeft + x - kRightEyeAt]);
         }
       }
       break;

@@ -21,6 +21,16 @@ enum class StereoMode {
   kRight,     // the right eye's view alone, centred on black
 };
 
+// How many pixels the anaglyph moves its two views against each other. Laid over each
+// other as they are, the left eye's view of every part lies 15 to 27 pixels left of the
+// right eye's, so the whole engine would sit behind the screen with wide red and cyan
+// fringes; moved together by the frames' typical disparity, the engine's middle depth
+// lies in the screen plane, its near parts in front and its far parts behind. Measured
+// from the built-in pairs by block matching: every frame's median disparity is 21 or 22
+// pixels, and the median over the eighteen frames is 21. The frames' tests measure it
+// again, so frames rendered with another depth have to change it.
+inline constexpr int kAnaglyphShift = 21;
+
 // "cross", "parallel", "anaglyph", "left" or "right".
 std::optional<StereoMode> StereoModeNamed(std::string_view name);
 std::string_view StereoModeName(StereoMode mode);

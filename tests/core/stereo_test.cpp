@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "window/command_line.h"
 #include "window/viewport.h"
@@ -76,6 +79,73 @@ TEST(stereo_test, anaglyph_takes_red_from_the_left_eye_and_cyan_from_the_right) 
     EXPECT_EQ(At(shown, kView, 200), c.shown) << std::hex << c.right_eye << " " << c.left_eye;
     EXPECT_EQ(At(shown, kView / 2 - 1, 200), 0u) << "black beside the view";
     EXPECT_EQ(At(shown, kView / 2 + kView, 200), 0u) << "black beside the view";
+  }
+}
+
+// The non-black pixels of row `y`, as (column, colour), left to right.
+std::vector<std::pair<int, std::uint32_t>> LitOnRow(const DecodedFrame& frame, int y) {
+  std::vector<std::pair<int, std::uint32_t>> lit;
+  for (int x = 0; x < kFrameWidth; ++x) {
+    if (At(frame, x, y) != 0) lit.emplace_back(x, At(frame, x, y));
+  }
+  return lit;
+}
+
+// A black pair with one white point on row 200 in each view: at `right_eye_x` in the
+// right eye's view and `right_eye_x - disparity` in the left eye's, as a part lies at
+// that depth in the built-in frames.
+DecodedFrame PointAt(int right_eye_x, int disparity) {
+  DecodedFrame frame;
+  frame.pixels.assign(static_cast<std::size_t>(kFrameWidth) * kFrameHeight, 0);
+  frame.pixels[200 * kFrameWidth + right_eye_x] = 0xFFFFFF;
+  frame.pixels[200 * kFrameWidth + kView + right_eye_x - disparity] = 0xFFFFFF;
+  return frame;
+}
+
+TEST(stereo_test, anaglyph_puts_the_typical_depth_in_the_screen_plane) {
+  constexpr int kX = 100;
+  // A point at the frames' typical disparity: both eyes see it in one white column, and
+  // it fuses where the two images' midpoint lay before the views were moved.
+  const auto fused = LitOnRow(ShowInMode(PointAt(kX, kAnaglyphShift), StereoMode::kAnaglyph), 200);
+  ASSERT_EQ(fused.size(), 1u);
+  EXPECT_EQ(fused[0].second, 0xFFFFFFu);
+  const int at = fused[0].first;
+  EXPECT_NEAR(at, kView / 2 + kX - kAnaglyphShift / 2.0, 0.5);
+
+  // Nearer and farther points split into cyan (right eye) and red (left eye) images:
+  // red to the right of cyan stands in front of the screen, to the left behind it.
+  struct Case {
+    int disparity;
+    std::vector<std::pair<int, std::uint32_t>> lit;
+  };
+  const Case cases[] = {
+      {0, {{at, 0x00FFFF}, {at + kAnaglyphShift, 0xFF0000}}},
+      {kAnaglyphShift - 5, {{at, 0x00FFFF}, {at + 5, 0xFF0000}}},
+      {kAnaglyphShift + 5, {{at - 5, 0xFF0000}, {at, 0x00FFFF}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LitOnRow(ShowInMode(PointAt(kX, c.disparity), StereoMode::kAnaglyph), 200), c.lit)
+        << "disparity " << c.disparity;
+  }
+}
+
+TEST(stereo_test, anaglyph_columns_without_a_partner_are_black) {
+  // Whatever lies in only one view, the picture is the columns both views cover,
+  // kAnaglyphShift narrower than a view, in the middle of the frame.
+  struct Case {
+    std::uint32_t right_eye, left_eye;
+  };
+  const Case cases[] = {{0x808080, 0x808080}, {0xFFFFFF, 0x000000}, {0x000000, 0xFFFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.right_eye << " " << c.left_eye);
+    const DecodedFrame shown = ShowInMode(Pair(c.right_eye, c.left_eye), StereoMode::kAnaglyph);
+    const auto lit = LitOnRow(shown, 200);
+    ASSERT_FALSE(lit.empty());
+    const int first = lit.front().first, last = lit.back().first;
+    EXPECT_EQ(static_cast<int>(lit.size()), last - first + 1) << "no gaps";
+    EXPECT_EQ(last - first + 1, kView - kAnaglyphShift);
+    EXPECT_LE(std::abs(first - (kFrameWidth - 1 - last)), 1)
+        << "margins " << first << ", " << kFrameWidth - 1 - last;
   }
 }
 
