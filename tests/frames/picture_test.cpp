@@ -1,13 +1,18 @@
 // The committed frames judged from their decoded pixels, as a viewer sees them: each
 // half holds the whole engine on black with a margin, the halves are one scene from
 // two viewpoints with the right half's 13 to 29 pixels further left (more at the top
-// than at the bottom) and no vertical offset, and the parts have their colours.
+// than at the bottom) and no vertical offset, typically by the anaglyph's shift, and
+// the parts have their colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/frames/stereo_measure.h"
 #include "window/frames/builtin_frames.h"
+#include "window/stereo.h"
 
 namespace sf {
 namespace {
@@ -99,6 +104,25 @@ TEST_F(committed_pictures, offset_measure_finds_a_known_shift) {
     EXPECT_EQ(offset.leftward, left);
     EXPECT_EQ(offset.vertical, down);
   }
+}
+
+// The anaglyph moves its views against each other by the frames' typical disparity, to
+// put the engine's middle depth in the screen plane; frames rendered with another depth
+// must bring a new shift with them.
+TEST_F(committed_pictures, anaglyph_shift_is_the_typical_disparity) {
+  std::vector<double> medians;
+  for (int holder = 1; holder <= 18; ++holder) {
+    const Extent e = frames_test::ContentExtent(Pixels(holder), 0);
+    ASSERT_FALSE(e.empty());
+    const frames_test::Offset whole = frames_test::MeasureOffset(Pixels(holder), e.top, e.bottom);
+    ASSERT_GE(whole.blocks, 100) << "Image" << holder;
+    // One shift suits every frame only if their middle depths agree.
+    EXPECT_NEAR(whole.leftward, kAnaglyphShift, 1) << "Image" << holder;
+    medians.push_back(whole.leftward);
+  }
+  std::sort(medians.begin(), medians.end());
+  const double typical = (medians[8] + medians[9]) / 2;
+  EXPECT_EQ(std::lround(typical), kAnaglyphShift) << "median of the frames' medians " << typical;
 }
 
 // Rough colour classes: enough to tell tan parts, green liners (lit outside, darker
