@@ -957,7 +957,9 @@ CountClock& X11Platform::Clock() {
 }
 
 void X11Platform::Tell(std::string_view text, Message kind) {
-  std::FILE* to = kind == Message::kError ? stderr : stdout;
+  // Only what was asked for (help, the version) is output; a warning or an error must
+  // not end up in a pipe meant for it.
+  std::FILE* to = kind == Message::kInformation ? stdout : stderr;
   std::fwrite(text.data(), 1, text.size(), to);
   if (!text.ends_with('\n')) std::fputc('\n', to);
 }
