@@ -751,10 +751,14 @@ void X11Platform::SetFullScreen(bool on) {
   const Atom full = XInternAtom(i.display, "_NET_WM_STATE_FULLSCREEN", False);
   if (i.WindowManagerOffers("_NET_WM_STATE_FULLSCREEN")) {
     // A window of one fixed size may not be made larger: the size is let go first, and
-    // fixed again when full screen ends.
+    // fixed again before full screen ends. A window manager frames the window as its
+    // hints are when it leaves full screen and may not frame it again when they change
+    // afterwards (Openbox kept a resize handle on a window that could not be resized).
     if (on) {
       XSizeHints any{};
       XSetWMNormalHints(i.display, i.xwindow, &any);
+    } else {
+      i.FixSize(i.fixed_width, i.fixed_height);
     }
     // Asked of the window manager, which answers by resizing the window. Before the
     // window manager has seen the window, the state is also written on it, as it reads
