@@ -3,10 +3,7 @@
 // the frames with. The window then comes up at the largest scale that works, never
 // refusing to start.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,17 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
         Screen{"RenderLibraryBrokenAt192Dpi", {}, 192, {}, true, 1},
         Screen{"ServerWithoutRenderAt192Dpi", {"-extension", "RENDER"}, 192, {}, false, 1}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The program `name` on PATH, or nothing.
-std::optional<std::string> OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream directories(path != nullptr ? path : "");
-  for (std::string directory; std::getline(directories, directory, ':');) {
-    const std::string candidate = directory + "/" + name;
-    if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
 
 // With a window manager that tells its frame before the window is mapped, that frame
 // decides, not the allowance made for one that does not: on this screen scale 2 fits

@@ -3,7 +3,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -12,18 +11,6 @@
 
 namespace sf {
 namespace {
-
-const FrameCatalog& CatalogIn(StereoMode mode) {
-  static std::map<StereoMode, FrameCatalog> catalogs;
-  auto it = catalogs.find(mode);
-  if (it == catalogs.end()) {
-    std::vector<DecodedFrame> frames;
-    for (const DecodedFrame& frame : DecodeBuiltinFrames())
-      frames.push_back(ShowInMode(frame, mode));
-    it = catalogs.emplace(mode, FrameCatalog(std::move(frames))).first;
-  }
-  return it->second;
-}
 
 class StereoViewerTest : public ViewerTest, public ::testing::WithParamInterface<StereoMode> {
  protected:

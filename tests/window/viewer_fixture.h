@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "engine/animation_state.h"
 #include "tests/window/x_harness.h"
 #include "window/frames/builtin_frames.h"
+#include "window/stereo.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
 
@@ -38,6 +42,30 @@ inline constexpr int kFrames = kFrameCount;
 inline const FrameCatalog& Catalog() {
   static const FrameCatalog catalog(DecodeBuiltinFrames());
   return catalog;
+}
+
+// The built-in frames as `mode` shows them.
+inline const FrameCatalog& CatalogIn(StereoMode mode) {
+  static std::map<StereoMode, FrameCatalog> catalogs;
+  auto it = catalogs.find(mode);
+  if (it == catalogs.end()) {
+    std::vector<DecodedFrame> frames;
+    for (const DecodedFrame& frame : DecodeBuiltinFrames())
+      frames.push_back(ShowInMode(frame, mode));
+    it = catalogs.emplace(mode, FrameCatalog(std::move(frames))).first;
+  }
+  return it->second;
+}
+
+// The program `name` on PATH, or nothing.
+inline std::optional<std::string> OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path != nullptr ? path : "");
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    const std::string candidate = directory + "/" + name;
+    if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
 }
 
 // Steps from one frame index to the next, as the engine turns: +1 forward, -1 back.
@@ -89,9 +117,12 @@ class ViewerTest : public ::testing::Test {
     x_ = std::make_unique<XClient>(xvfb_->display_name());
   }
 
-  void StartViewer(const std::vector<std::string>& args = {}) {
-    viewer_ = std::make_unique<Process>(
-        SF_VIEWER_PATH, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()}, args);
+  // `env` as Process takes it, over the display.
+  void StartViewer(const std::vector<std::string>& args = {},
+                   const std::vector<std::string>& env = {}) {
+    std::vector<std::string> environment = {"DISPLAY=" + xvfb_->display_name()};
+    environment.insert(environment.end(), env.begin(), env.end());
+    viewer_ = std::make_unique<Process>(SF_VIEWER_PATH, environment, args);
   }
 
   // Takes `window` as the viewer's. No window manager runs here to place it away from
@@ -106,8 +137,9 @@ class ViewerTest : public ::testing::Test {
   // The frame on screen now: 0 to 17, kBackground, or FrameCatalog::kUnknown. At a
   // scale every frame pixel must be a block of scale x scale screen pixels.
   int Shown() {
-    const auto pixels = Unscaled(x_->Grab(window_, kInteriorLeft * scale_, kInteriorTop * scale_,
-                                          kFrameWidth * scale_, kFrameHeight * scale_));
+    const auto pixels =
+        Unscaled(x_->Grab(window_, left_ + kInteriorLeft * scale_, top_ + kInteriorTop * scale_,
+                          kFrameWidth * scale_, kFrameHeight * scale_));
     const int frame = catalog_->Identify(pixels);
     if (frame != FrameCatalog::kUnknown) return frame;
     const bool plain = !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](auto p) {
@@ -143,7 +175,7 @@ class ViewerTest : public ::testing::Test {
   // Moves the pointer to the last screen pixel of client pixel (x, y) at 96 dpi, so a
   // test names the same place of the picture at every scale.
   void MoveTo(int x, int y) {
-    x_->MovePointer(window_, x * scale_ + scale_ - 1, y * scale_ + scale_ - 1);
+    x_->MovePointer(window_, left_ + x * scale_ + scale_ - 1, top_ + y * scale_ + scale_ - 1);
   }
 
   // The frame on screen after the next pass of the frame loop.
@@ -238,7 +270,9 @@ class ViewerTest : public ::testing::Test {
   std::unique_ptr<XClient> x_;
   std::unique_ptr<Process> viewer_;
   XWindow window_ = 0;
-  int scale_ = 1;                             // what the window is drawn at
+  int scale_ = 1;  // what the window is drawn at
+  // Where the client area's top-left is drawn in the window: (0, 0) but in full screen.
+  int left_ = 0, top_ = 0;
   const FrameCatalog* catalog_ = &Catalog();  // the frames as the viewer shows them
 };
 

@@ -336,6 +336,31 @@ std::pair<int, int> XClient::Size(XWindow window) {
   return {attributes.width, attributes.height};
 }
 
+std::pair<int, int> XClient::Position(XWindow window) {
+  int x = 0, y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+std::vector<long> XClient::Cardinals(XWindow window, const std::string& property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, property.c_str(), False), 0, 64,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_CARDINAL && format == 32) {
+      const auto* items = reinterpret_cast<const long*>(data);
+      values.assign(items, items + count);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
 XClient::SizeHints XClient::NormalHints(XWindow window) {
   SizeHints result;
   XSizeHints* hints = XAllocSizeHints();

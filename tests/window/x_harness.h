@@ -111,6 +111,11 @@ class XClient {
   std::string NetWmName(XWindow window);
   std::string WmName(XWindow window);
   std::pair<int, int> Size(XWindow window);
+  // Where the window's top-left is on the screen.
+  std::pair<int, int> Position(XWindow window);
+  // A window's CARDINAL property, such as the _NET_FRAME_EXTENTS a window manager sets;
+  // empty if it has none.
+  std::vector<long> Cardinals(XWindow window, const std::string& property);
   struct SizeHints {
     bool has_min = false, has_max = false;
     int min_width = 0, min_height = 0, max_width = 0, max_height = 0;
