@@ -5,9 +5,11 @@
 
 namespace sf {
 
-// A built-in frame in whatever form its backend can show cheapest. Each backend
-// (and each test double) defines it; everyone else only passes references around.
-struct Picture;
+// A built-in frame as the loop holds it: the number of the holder that carries it
+// (1 for Image1). What the window keeps for it (a pixmap, a bitmap) is the window's own.
+struct Picture {
+  int holder = 0;
+};
 
 class WindowPort {
  public:

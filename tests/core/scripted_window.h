@@ -13,11 +13,6 @@
 
 namespace sf {
 
-// In this test program a picture is only the number of the holder that carries it.
-struct Picture {
-  int holder;
-};
-
 class ScriptedWindow : public WindowPort {
  public:
   explicit ScriptedWindow(AnimationState& state) : state_(state) {

@@ -1,0 +1,90 @@
+// A platform that records what the viewer asks of it, in order, and plays back chosen
+// native events at chosen pumps: the viewer's decisions (scale, paint order, pacing,
+// the held Quit) seen without a window system.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_clock.h"
+#include "window/platform.h"
+
+namespace sf {
+
+class RecordingPlatform : public Platform {
+ public:
+  double dpi = 96;
+  std::optional<Size> room;
+  std::optional<std::string> cannot_scale;  // for every scale above 1
+  bool knows_refreshes = true;
+  bool proportional = false;
+  // Called at pump number N (from 1) with the viewer's events.
+  std::map<int, std::function<void(PlatformEvents&)>> at_pump;
+
+  std::vector<std::string> log;  // one line a call, e.g. "fill 808080 0,0 515x1"
+  std::vector<std::pair<Message, std::string>> told;
+  int pumps = 0;
+  int taken = 0;
+  int dropped = 0;
+  FakeClock clock;
+
+  double Dpi() override { return dpi; }
+  std::optional<Size> Room() override { return room; }
+  std::optional<std::string> CannotScale(int scale) override {
+    return scale > 1 ? cannot_scale : std::nullopt;
+  }
+  DoubleClickRules DoubleClicks() override { return {}; }
+
+  void Open(std::string_view title, int width, int height, std::uint32_t) override {
+    log.push_back("open " + std::to_string(width) + "x" + std::to_string(height));
+    this->title = title;
+  }
+  void AwaitVisible() override { log.push_back("visible"); }
+  void SetClientSize(int width, int height) override {
+    log.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  PlatformPicture TakePicture(const DecodedFrame& frame) override {
+    ++taken;
+    first_pixels.push_back(frame.pixels.at(0));
+    return static_cast<PlatformPicture>(100 + taken);
+  }
+  void DropPicture(PlatformPicture) override { ++dropped; }
+  void FillRect(std::uint32_t colour, const Rect& r) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "fill %06x %d,%d %dx%d", colour, r.x, r.y, r.width, r.height);
+    log.push_back(text);
+  }
+  void DrawPicture(PlatformPicture picture, int x, int y, int scale) override {
+    log.push_back("draw " + std::to_string(picture) + " at " + std::to_string(x) + "," +
+                  std::to_string(y) + " x" + std::to_string(scale));
+  }
+  void Flush() override { log.push_back("flush"); }
+  void PresentPicture(PlatformPicture picture, int x, int y, int scale) override {
+    log.push_back("present " + std::to_string(picture) + " at " + std::to_string(x) + "," +
+                  std::to_string(y) + " x" + std::to_string(scale));
+  }
+  bool KnowsRefreshes() override { return knows_refreshes; }
+  void RequestRefresh() override { log.push_back("request refresh"); }
+  bool AwaitRefresh(std::chrono::steady_clock::time_point) override {
+    log.push_back("await refresh");
+    return true;
+  }
+  void PumpEvents(PlatformEvents& events) override {
+    ++pumps;
+    log.push_back("pump");
+    if (const auto it = at_pump.find(pumps); it != at_pump.end()) it->second(events);
+  }
+  CountClock& Clock() override { return clock; }
+  void Tell(std::string_view text, Message kind) override { told.emplace_back(kind, text); }
+  bool TellsInProportionalFont() const override { return proportional; }
+
+  std::string title;
+  std::vector<std::uint32_t> first_pixels;  // of each picture taken
+};
+
+}  // namespace sf

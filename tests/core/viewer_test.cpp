@@ -1,0 +1,230 @@
+// The shared viewer over a recording platform: what it decides for every system (the
+// scale, the paint order, the frame cache, pacing, a Quit from inside a pump, the
+// program's flow) without a window system.
+#include "window/viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/quit.h"
+#include "recording_platform.h"
+#include "window/command_line.h"
+#include "window/ending.h"
+#include "window/viewport.h"
+
+namespace sf {
+namespace {
+
+std::vector<std::string> From(const std::vector<std::string>& log, std::size_t start) {
+  return {log.begin() + static_cast<std::ptrdiff_t>(start), log.end()};
+}
+
+TEST(viewer_test, scale_from_the_option_or_the_density_that_fits) {
+  struct Case {
+    std::optional<int> option;
+    double dpi;
+    std::optional<Size> room;
+    bool can_scale;
+    int scale;
+  };
+  const Case cases[] = {
+      {std::nullopt, 96, std::nullopt, true, 1},
+      {std::nullopt, 192, std::nullopt, true, 2},
+      {std::nullopt, 288, Size{2000, 1200}, true, 3},
+      {std::nullopt, 288, Size{1300, 900}, true, 2},  // 3 would not fit; 2 does
+      {std::nullopt, 192, Size{800, 560}, true, 1},   // an 800 x 600 screen with a panel
+      {std::nullopt, 192, Size{1032, 772}, true, 2},  // exactly fits
+      {std::nullopt, 192, std::nullopt, false, 1},    // cannot scale: plain pixels, silently
+      {4, 96, Size{800, 560}, true, 4},               // asked for: obeyed as asked
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform platform;
+    platform.dpi = c.dpi;
+    platform.room = c.room;
+    if (!c.can_scale) platform.cannot_scale = "no RENDER";
+    AnimationState state;
+    Viewer viewer(platform, state, {.scale = c.option});
+    EXPECT_EQ(viewer.scale(), c.scale) << c.dpi << " dpi";
+    EXPECT_EQ(platform.log.at(0), "open " + std::to_string(kClientWidth * c.scale) + "x" +
+                                      std::to_string(kClientHeight * c.scale));
+    EXPECT_EQ(platform.title, kWindowTitle);
+  }
+}
+
+TEST(viewer_test, a_scale_asked_for_that_cannot_be_drawn_is_an_error_naming_why) {
+  RecordingPlatform platform;
+  platform.cannot_scale = "cannot open libXrender.so.1: no such file";
+  AnimationState state;
+  try {
+    Viewer viewer(platform, state, {.scale = 2});
+    FAIL() << "opened";
+  } catch (const WindowError& error) {
+    EXPECT_STREQ(error.what(), "cannot open libXrender.so.1: no such file; try --scale 1");
+  }
+  EXPECT_TRUE(platform.log.empty()) << "no window";
+}
+
+TEST(viewer_test, frames_are_taken_once_in_their_mode_and_dropped_with_the_viewer) {
+  RecordingPlatform platform;
+  {
+    AnimationState state;
+    Viewer viewer(platform, state, {.scale = std::nullopt, .stereo = StereoMode::kLeft});
+    const Picture& first = viewer.HolderPicture(7);
+    EXPECT_EQ(&viewer.HolderPicture(7), &first);
+    EXPECT_EQ(first.holder, 7);
+    EXPECT_EQ(platform.taken, 1);
+    // The left eye's view alone is centred on black: its first pixel is black.
+    EXPECT_EQ(platform.first_pixels.at(0), 0u);
+  }
+  EXPECT_EQ(platform.dropped, 1);
+}
+
+TEST(viewer_test, paints_the_border_then_the_frame_and_skips_a_same_frame_redraw) {
+  RecordingPlatform platform;
+  AnimationState state;
+  Viewer viewer(platform, state, {.scale = 2});
+  const Picture& one = viewer.HolderPicture(1);
+  const Picture& two = viewer.HolderPicture(2);
+
+  std::size_t mark = platform.log.size();
+  viewer.ShowFrame(one);  // the first: painted whole once the window is visible
+  std::vector<std::string> first = From(platform.log, mark);
+  ASSERT_EQ(first.size(), 9u);
+  EXPECT_EQ(first[0], "visible");
+  EXPECT_EQ(first[1], "fill 808080 0,0 1030x2");  // the border lines, at the scale
+  EXPECT_EQ(first[7], "draw 101 at 4,4 x2");
+  EXPECT_EQ(first[8], "flush");
+
+  mark = platform.log.size();
+  viewer.ShowFrame(two);
+  viewer.ShowFrame(two);
+  viewer.ShowFrame(one);
+  EXPECT_EQ(From(platform.log, mark),
+            (std::vector<std::string>{"present 102 at 4,4 x2", "flush",  // no refresh to wait for
+                                      "await refresh", "request refresh", "flush",  // same frame
+                                      "await refresh", "present 101 at 4,4 x2", "flush"}));
+
+  // An exposure paints it all again, with the frame shown now.
+  platform.at_pump[1] = [](PlatformEvents& events) { events.Damaged(); };
+  mark = platform.log.size();
+  viewer.PumpEvents();
+  const std::vector<std::string> repaint = From(platform.log, mark);
+  ASSERT_EQ(repaint.size(), 8u);
+  EXPECT_EQ(repaint[7], "draw 101 at 4,4 x2");
+}
+
+TEST(viewer_test, without_refreshes_of_its_own_a_platform_is_paced_by_the_clock) {
+  RecordingPlatform platform;
+  platform.knows_refreshes = false;
+  AnimationState state;
+  Viewer viewer(platform, state, {});
+  const Picture& one = viewer.HolderPicture(1);
+  const Picture& two = viewer.HolderPicture(2);
+  viewer.ShowFrame(one);
+  const std::size_t mark = platform.log.size();
+  platform.clock.waits.clear();
+  for (int pass = 0; pass < 4; ++pass)
+    viewer.ShowFrame(pass % 2 == 0 ? two : one);
+  viewer.ShowFrame(one);  // the same: nothing drawn, the slot still waited for
+  EXPECT_EQ(std::count(platform.log.begin() + static_cast<std::ptrdiff_t>(mark), platform.log.end(),
+                       std::string("flush")),
+            5);
+  EXPECT_EQ(
+      std::count_if(platform.log.begin() + static_cast<std::ptrdiff_t>(mark), platform.log.end(),
+                    [](const std::string& line) { return line.starts_with("present"); }),
+      4);
+  EXPECT_EQ(platform.clock.waits.size(), 5u);
+}
+
+TEST(viewer_test, a_quit_inside_a_pump_ends_it_after_the_pump_and_no_handler_runs_after) {
+  RecordingPlatform platform;
+  AnimationState state;
+  Viewer viewer(platform, state, {});
+  platform.at_pump[1] = [](PlatformEvents& events) {
+    events.Character('+');
+    events.Character(27);  // Escape
+    events.Character('-');
+  };
+  EXPECT_THROW(viewer.PumpEvents(), QuitRequested);
+  EXPECT_EQ(state.n, kRunForward) << "the key after Escape was never handled";
+
+  platform.at_pump[2] = [](PlatformEvents& events) { events.CloseRequested(); };
+  EXPECT_THROW(viewer.PumpEvents(), QuitRequested);
+}
+
+TEST(viewer_test, pointer_positions_are_divided_by_the_scale_and_clicks_counted) {
+  RecordingPlatform platform;
+  AnimationState state;
+  Viewer viewer(platform, state, {.scale = 3});
+  using std::chrono::milliseconds;
+  platform.at_pump[1] = [](PlatformEvents& events) {
+    // A click in the interior enters hand-crank mode; a move then cranks by pixel rows
+    // of the picture, not of the screen.
+    events.Press(kLeftButton, 3 * 100, 3 * 100, 0, milliseconds(1000));
+    events.Release(kLeftButton, 3 * 100, 3 * 100);
+    events.Move(3 * 100 + 2, 3 * 100 + 2, 0, 0);  // still picture pixel 100
+    events.Move(3 * 100, 3 * 99, 0, 0);           // up one picture pixel
+  };
+  viewer.PumpEvents();
+  EXPECT_EQ(state.nm, 1);
+  EXPECT_EQ(state.n, kStepBack);
+  EXPECT_FLOAT_EQ(state.yyy, (99 - kInteriorTop) / 25.6f);
+
+  // Two presses within the desktop's time and distance are a double-click: it quits.
+  platform.at_pump[2] = [](PlatformEvents& events) {
+    events.Press(kLeftButton, 600, 600, 0, milliseconds(5000));
+    events.Release(kLeftButton, 600, 600);
+    events.Press(kLeftButton, 603, 600, 0, milliseconds(5300));
+  };
+  EXPECT_THROW(viewer.PumpEvents(), QuitRequested);
+}
+
+TEST(viewer_test, the_program_flow_tells_help_version_and_bad_options) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool proportional;
+    int exit_code;
+    Platform::Message kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"--help"}, false, 0, Platform::Message::kInformation, HelpText(HelpLayout::kTerminal)},
+      {{"-h"}, true, 0, Platform::Message::kInformation, HelpText(HelpLayout::kProportional)},
+      {{"-V"}, false, 0, Platform::Message::kInformation, VersionText()},
+      {{"--scale", "0"},
+       false,
+       kExitUsage,
+       Platform::Message::kError,
+       "straight-four: --scale takes a whole number from 1 to 8, not \"0\"\n"
+       "Try 'straight-four --help'."},
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform platform;
+    platform.proportional = c.proportional;
+    EXPECT_EQ(RunViewer(platform, c.args), c.exit_code);
+    ASSERT_EQ(platform.told.size(), 1u);
+    EXPECT_EQ(platform.told[0].first, c.kind);
+    EXPECT_EQ(platform.told[0].second, c.text);
+    EXPECT_TRUE(platform.log.empty()) << "no window";
+  }
+
+  // A run that quits says nothing and ends with 0; one that fails says why, once.
+  RecordingPlatform quits;
+  quits.at_pump[1] = [](PlatformEvents& events) { events.Character(27); };
+  EXPECT_EQ(RunViewer(quits, {}), kExitQuit);
+  EXPECT_TRUE(quits.told.empty());
+  EXPECT_EQ(quits.dropped, 2) << "Image1 and Image2 were taken, and are given back";
+
+  RecordingPlatform fails;
+  fails.cannot_scale = "the X display cannot scale pictures (no RENDER extension)";
+  const std::string_view args[] = {"--scale=2"};
+  EXPECT_EQ(RunViewer(fails, args), kExitFailure);
+  ASSERT_EQ(fails.told.size(), 1u);
+  EXPECT_EQ(fails.told[0].second,
+            "straight-four: the X display cannot scale pictures (no RENDER extension); try "
+            "--scale 1");
+}
+
+}  // namespace
+}  // namespace sf

@@ -1,0 +1,147 @@
+// The platform contract: everything the viewer needs from a window system, as a few
+// primitives with no toolkit types in them. A backend (window/x11/, window/win32/,
+// window/web/) implements this class and nothing else decides anything: the viewer
+// (window/viewer.h) owns the frames, the look, the pacing and the program's flow, and
+// the backend only opens, draws, waits and translates its native events into the
+// calls of PlatformEvents.
+//
+// To add a system: write a class deriving from Platform, implement each primitive as
+// its comment says, and give the system's entry point a few lines that call
+// RunViewer(platform, arguments). Everything below is in the window's own pixels
+// (device pixels): the viewer has already multiplied by the scale.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/delay.h"
+#include "window/frames/builtin_frames.h"
+#include "window/viewport_look.h"
+
+namespace sf {
+
+// The desktop's double-click rules, in window pixels.
+struct DoubleClickRules {
+  std::chrono::milliseconds time{400};  // between two presses, at most
+  int distance = 4;                     // pixels apart, at most, on either axis
+};
+
+// A picture the platform holds in its cheapest form (a pixmap in the X server, a DIB
+// section, an ImageData), named by the platform.
+using PlatformPicture = std::uint32_t;
+
+// What a backend reports from inside Platform::PumpEvents, as it happens. Positions are
+// window pixels, relative to the client area's top-left, negative or past its edges
+// while a drag holds the pointer. None of these calls throws, so a backend may make them
+// from inside a toolkit's callback: what they start (a Quit, an error) is held by the
+// viewer and raised once PumpEvents has returned.
+class PlatformEvents {
+ public:
+  // A typed character, as a Unicode code point (Escape is 27).
+  virtual void Character(std::uint32_t code_point) = 0;
+  // A button (ButtonBits) went down. `clicks` is the press's place in a run of quick
+  // presses where the toolkit counts them (1, 2 for a double-click, ...), or 0 for the
+  // viewer to count them by `time` (the toolkit's timestamp) and the desktop's rules.
+  virtual void Press(int button, int x, int y, int clicks, std::chrono::milliseconds time) = 0;
+  virtual void Release(int button, int x, int y) = 0;
+  // The pointer moved, with `buttons` (ButtonBits) and `shift` (ShiftBits) held.
+  virtual void Move(int x, int y, int buttons, int shift) = 0;
+  // The system lost what was drawn (an exposure, a restore): paint everything again.
+  virtual void Damaged() = 0;
+  // The user or the session asked the window to close (the close box, a signal).
+  virtual void CloseRequested() = 0;
+  // The scale the viewer would draw at on a screen of `dpi`, for a backend that must
+  // size its window before a move to another monitor.
+  virtual int ScaleAt(double dpi) const = 0;
+  // The window is now on a screen of `dpi`; the viewer may change its scale, and calls
+  // SetClientSize with the size it wants there.
+  virtual void DensityChanged(double dpi) = 0;
+
+ protected:
+  ~PlatformEvents() = default;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Before the window is shown. Nothing here may show a window. ---
+
+  // The density the desktop asks programs to draw at, in dots per inch (96 is 100%),
+  // where the window will appear. The first call connects to the window system if it
+  // must; it throws WindowError if there is none to connect to.
+  virtual double Dpi() = 0;
+  // The largest client area a window may have and still fit the screen's work area with
+  // its frame and title bar; nothing if the system cannot say.
+  virtual std::optional<Size> Room() = 0;
+  // Why pictures cannot be drawn at `scale` (a missing library or extension), or
+  // nothing if they can. Scale 1 always can.
+  virtual std::optional<std::string> CannotScale(int scale) = 0;
+  // The desktop's double-click rules, asked at the first press that PlatformEvents::Press
+  // reports with clicks 0.
+  virtual DoubleClickRules DoubleClicks() = 0;
+
+  // --- The window. ---
+
+  // Opens the window with `title` and a fixed client area of `width` x `height`,
+  // cleared to `background`, and shows it with the keyboard focus; input is queued from
+  // this moment on for the first PumpEvents. Throws WindowError.
+  virtual void Open(std::string_view title, int width, int height, std::uint32_t background) = 0;
+  // Returns once the window is on screen, so that what is drawn next is seen; input that
+  // arrives meanwhile stays queued. May return at once where the system keeps what is
+  // drawn into a window that is not yet visible.
+  virtual void AwaitVisible() = 0;
+  // A new fixed client size (a new scale); the window keeps its place where it can, and
+  // reports Damaged once it has the new size.
+  virtual void SetClientSize(int width, int height) = 0;
+
+  // --- Pictures and drawing. ---
+
+  // Takes a 512 x 384 frame in (0x00RRGGBB pixels) and keeps it in the cheapest form
+  // the system can draw from, until DropPicture. Throws WindowError.
+  virtual PlatformPicture TakePicture(const DecodedFrame& frame) = 0;
+  virtual void DropPicture(PlatformPicture picture) = 0;
+  // Draws at once into the window: a rectangle of one colour, or `picture` with its
+  // top-left at (x, y), each of its pixels a `scale` x `scale` block, never smoothed.
+  virtual void FillRect(std::uint32_t colour, const Rect& rect) = 0;
+  virtual void DrawPicture(PlatformPicture picture, int x, int y, int scale) = 0;
+  // Makes everything drawn so far reach the screen now, not when the system next looks
+  // at its queue: the loop is about to wait, and nothing may depend on what the system
+  // does meanwhile.
+  virtual void Flush() = 0;
+
+  // Shows `picture` as the next frame, whole, at (x, y) and `scale`: at the display's
+  // next refresh where the system can do that without tearing, else drawn and flushed
+  // at once.
+  virtual void PresentPicture(PlatformPicture picture, int x, int y, int scale) = 0;
+  // Whether AwaitRefresh can wait for the display's refreshes. When it cannot, the
+  // viewer paces itself by the clock.
+  virtual bool KnowsRefreshes() = 0;
+  // Asks to hear of the display's next refresh without showing anything new: the frame
+  // shown is the same as before.
+  virtual void RequestRefresh() = 0;
+  // Waits until the refresh that shows the last PresentPicture (or answers the last
+  // RequestRefresh) has come, or until `deadline`; false when the deadline came first.
+  // Input stays queued meanwhile.
+  virtual bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) = 0;
+
+  // --- Input and the rest. ---
+
+  // Handles every pending native event, reporting each to `events` as it arises, and
+  // returns when none is left. Throws WindowError if the window was lost.
+  virtual void PumpEvents(PlatformEvents& events) = 0;
+  // The clock the loop's counts wait on: the most precise sleep the system has.
+  virtual CountClock& Clock() = 0;
+
+  // Tells the user one thing: a line of help or version, or an error. Standard output
+  // or error in a terminal, a message box on a desktop without one, a line on a page.
+  enum class Message { kInformation, kError };
+  virtual void Tell(std::string_view text, Message kind) = 0;
+  // Whether Tell's text is set in a proportional font, where spaces line nothing up.
+  virtual bool TellsInProportionalFont() const = 0;
+};
+
+}  // namespace sf
