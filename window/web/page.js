@@ -19,6 +19,7 @@ var SFPage = {
   refreshRequest: 0,
   refreshWaiter: null,
   timers: new Set(),
+  pointerType: '',
   over: false,
 
   dpi() {
@@ -201,10 +202,13 @@ var SFPage = {
   listen() {
     const canvas = this.canvas;
     this.on(canvas, 'keydown', e => this.key(e));
-    this.on(canvas, 'pointerdown', e => this.pointer(e, 'down'));
-    this.on(canvas, 'pointerup', e => this.pointer(e, 'up'));
-    this.on(canvas, 'pointercancel', e => this.pointer(e, 'cancel'));
-    this.on(canvas, 'pointermove', e => this.pointer(e, 'move'));
+    this.on(canvas, 'pointerdown', e => this.pointerDown(e));
+    this.on(canvas, 'pointerup', e => this.pointerUp(e));
+    this.on(canvas, 'pointercancel', e => this.pointerCancel(e));
+    this.on(canvas, 'pointermove', e => this.pointerMove(e));
+    this.on(canvas, 'mousedown', e => this.mouseButton(e, true));
+    this.on(canvas, 'mouseup', e => this.mouseButton(e, false));
+    this.on(canvas, 'dblclick', e => this.doubleTap(e));
     this.on(canvas, 'contextmenu', e => e.preventDefault());
     this.on(canvas, 'contextrestored', () => this.events.push([5]));
     this.watchDensity();
@@ -242,32 +246,65 @@ var SFPage = {
     return [1, 4, 2][button] || 0;
   },
 
-  pointer(e, what) {
+  // Every pointer is held by the canvas from a press until its release, wherever it
+  // goes meanwhile, beyond the canvas or the browser's window.
+  pointerDown(e) {
     if (!e.isPrimary) return;  // a second finger is no second pointer of the desktop
+    this.canvas.setPointerCapture(e.pointerId);
+    this.canvas.focus();
+    this.pointerType = e.pointerType;
+    // A touch or a pen press: a tap is a click. (A mouse's buttons come from
+    // mousedown, which counts clicks.)
+    if (e.pointerType !== 'mouse') this.press(e, 1);
+  },
+
+  pointerUp(e) {
+    if (e.isPrimary && e.pointerType !== 'mouse') this.release(e);
+  },
+
+  // The browser took a touch away (a system gesture): let go of it off the picture,
+  // so that it makes no click.
+  pointerCancel(e) {
+    if (e.isPrimary && e.pointerType !== 'mouse') this.events.push([3, 1, -1, -1]);
+  },
+
+  pointerMove(e) {
+    if (!e.isPrimary) return;
     const [x, y] = this.at(e);
     const shift = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
-    const bit = this.buttonBit(e.button);
-    if (what === 'down') {
-      // Held by the canvas until released, wherever the pointer goes meanwhile.
-      this.canvas.setPointerCapture(e.pointerId);
-      this.canvas.focus();
-      if (bit) this.events.push([2, bit, x, y, e.detail || 0, Math.round(e.timeStamp)]);
-    } else if (what === 'up') {
-      if (bit) this.events.push([3, bit, x, y]);
-    } else if (what === 'cancel') {
-      // The browser took the pointer away: let go of it off the picture, so no click.
-      if (e.buttons === 0) this.events.push([3, 1, -1, -1]);
-    } else if (e.button >= 0 && bit) {
-      // Another button went down or up while one was held: pointer events report
-      // that as a move.
-      if (e.buttons & bit) {
-        this.events.push([2, bit, x, y, 1, Math.round(e.timeStamp)]);
-      } else {
-        this.events.push([3, bit, x, y]);
-      }
+    this.events.push([4, x, y, e.buttons & 7, shift]);
+  },
+
+  // A mouse button, with the browser's count of quick presses (UIEvent.detail), which
+  // follows the system's double-click time and distance as a desktop program does:
+  // the second press of a double-click ends the viewer at once.
+  mouseButton(e, down) {
+    if (this.pointerType !== 'mouse') return;  // the mouse events a tap makes after it
+    if (e.button === 1) e.preventDefault();    // no autoscroll on a middle press
+    if (down) {
+      this.press(e, e.detail);
     } else {
-      this.events.push([4, x, y, e.buttons & 7, shift]);
+      this.release(e);
     }
+  },
+
+  // A touch screen's double tap, as the browser recognises it once the second tap is
+  // over: the double-click.
+  doubleTap(e) {
+    if (this.pointerType === 'mouse') return;  // counted at its second press
+    this.press(e, 2);
+  },
+
+  press(e, clicks) {
+    const bit = this.buttonBit(e.button);
+    const [x, y] = this.at(e);
+    if (bit) this.events.push([2, bit, x, y, clicks, Math.round(e.timeStamp)]);
+  },
+
+  release(e) {
+    const bit = this.buttonBit(e.button);
+    const [x, y] = this.at(e);
+    if (bit) this.events.push([3, bit, x, y]);
   },
 
   // The page moved to a screen of another density, or was zoomed.
