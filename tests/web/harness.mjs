@@ -40,7 +40,7 @@ const kPatience = 30000;
 export const chromiumArgs = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--force-color-profile=srgb', '--hide-scrollbars', '--mute-audio',
+  '--force-color-profile=srgb', '--hide-scrollbars', '--mute-audio', '--disable-smooth-scrolling',
 ];
 
 export async function launchBrowser() {
@@ -51,6 +51,7 @@ export async function launchBrowser() {
     args: chromiumArgs,
     userDataDir: profile,
     protocolTimeout: 120000,
+    defaultViewport: null,  // each page's screen is set by ViewerPage
   });
   return {
     browser,
@@ -126,9 +127,13 @@ export class ViewerPage {
     const viewer = new ViewerPage(context, page, ratio);
     viewer.errors = [];
     page.on('pageerror', error => viewer.errors.push(String(error)));
-    await page.setViewport({width: 1200, height: 900, deviceScaleFactor: ratio});
+    // The screen is emulated through the same session that takes the screenshots:
+    // Chromium puts a session's own emulation back after each capture.
     viewer.cdp = await page.createCDPSession();
-    if (touch) await viewer.cdp.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 1});
+    await viewer.setScreen(1200, 900);
+    if (touch) {
+      await viewer.cdp.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 1});
+    }
     await page.evaluateOnNewDocument(countRefreshes);
     if (before) await before(page);
     await page.goto(site.url + query, {waitUntil: 'load'});
@@ -146,6 +151,12 @@ export class ViewerPage {
 
   async close() {
     await this.context.close();
+  }
+
+  // A view of `width` x `height` CSS pixels at this page's device pixel ratio.
+  async setScreen(width, height) {
+    await this.cdp.send('Emulation.setDeviceMetricsOverride',
+                        {width, height, deviceScaleFactor: this.ratio, mobile: false});
   }
 
   // The canvas's place on the page, in CSS pixels, once the viewer has sized it.
@@ -317,7 +328,7 @@ export class ViewerPage {
   async mouse(type, x, y, {button = 'left', buttons = 0, clickCount = 1} = {}) {
     const box = await this.canvasBox();
     await this.cdp.send('Input.dispatchMouseEvent', {
-      type, x: box.x + x, y: box.y + y, button: type === 'mouseMoved' ? 'none' : button,
+      type, x: box.x + x, y: box.y + y, button: type === 'mouseMoved' && !buttons ? 'none' : button,
       buttons, clickCount,
     });
   }

@@ -12,7 +12,7 @@ var SFPage = {
   // Native events for the next pump, each [kind, ...fields] (web_platform.cpp).
   events: [],
   listeners: [],
-  densityQuery: null,
+  ratio: 1,
   // The frame waiting for the next animation frame, the request made for it and
   // whoever waits to hear of it.
   presented: null,
@@ -211,6 +211,7 @@ var SFPage = {
     this.on(canvas, 'dblclick', e => this.doubleTap(e));
     this.on(canvas, 'contextmenu', e => e.preventDefault());
     this.on(canvas, 'contextrestored', () => this.events.push([5]));
+    this.on(window, 'resize', () => this.densityChanged());
     this.watchDensity();
   },
 
@@ -307,17 +308,18 @@ var SFPage = {
     if (bit) this.events.push([3, bit, x, y]);
   },
 
-  // The page moved to a screen of another density, or was zoomed.
+  // The page moved to a screen of another density, or was zoomed: a media query on the
+  // ratio tells of the one, a resize of the other.
   watchDensity() {
-    const query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
-    const changed = () => {
-      query.removeEventListener('change', changed);
-      if (this.over) return;
-      this.events.push([6, this.dpi()]);
-      this.watchDensity();
-    };
-    query.addEventListener('change', changed);
-    this.densityQuery = [query, changed];
+    this.ratio = window.devicePixelRatio || 1;
+    const query = matchMedia('(resolution: ' + this.ratio + 'dppx)');
+    query.addEventListener('change', () => this.densityChanged(), {once: true});
+  },
+
+  densityChanged() {
+    if (this.over || (window.devicePixelRatio || 1) === this.ratio) return;
+    this.events.push([6, this.dpi()]);
+    this.watchDensity();
   },
 
   // --- What the page says. ---
@@ -347,7 +349,6 @@ var SFPage = {
     this.over = true;
     for (const listener of this.listeners) listener[0].removeEventListener(...listener.slice(1));
     this.listeners = [];
-    if (this.densityQuery) this.densityQuery[0].removeEventListener('change', this.densityQuery[1]);
     if (this.refreshRequest) cancelAnimationFrame(this.refreshRequest);
     for (const timer of this.timers) clearTimeout(timer);
     this.timers.clear();
