@@ -14,6 +14,7 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {PNG} from 'pngjs';
+export {PNG};
 import puppeteer from 'puppeteer-core';
 
 import {serve} from '../../window/web/serve.mjs';

@@ -11,7 +11,8 @@
 namespace sf {
 namespace {
 
-// Decodes `size` bytes at `jpeg` into 512 x 384 0x00RRGGBB pixels at `out` (page.js).
+// Decodes `size` bytes at `jpeg` into 512 x 384 pixels at `out`, each as the bytes R, G,
+// B, A (page.js).
 // Returns 0, or 1 when the browser cannot decode them (its reason then in `reason`), or
 // 2 when the image has another size (written to `size_out`).
 EM_ASYNC_JS(int, sf_decode_jpeg,
@@ -55,6 +56,11 @@ DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_vie
                     std::to_string(kFrameHeight));
   }
   if (!EndsWithEndOfImage(jpeg)) Fail(frame, "damaged JPEG image: the stream is cut short");
+  // R, G, B, A in memory, read as a little-endian word, into 0x00RRGGBB. Here rather
+  // than in the page's script: the first frame waits for it, and WebAssembly does it
+  // at once where a script starts slowly.
+  for (std::uint32_t& p : decoded.pixels)
+    p = (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
   return decoded;
 }
 

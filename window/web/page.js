@@ -66,11 +66,12 @@ var SFPage = {
     this.context.fillRect(x, y, width, height);
   },
 
-  // The browser's JPEG decoder, as web_platform.cpp's decode_browser.cpp asks for it.
+  // The browser's JPEG decoder, as decode_browser.cpp asks for it: R, G, B, A bytes at
+  // `out`.
   // Colour management and premultiplication are off: the pixels are the stream's own,
   // as libjpeg-turbo gives them on the desktop.
   async decodeJpeg(jpeg, size, out, reason, reasonSize, sizeOut) {
-    const bytes = HEAPU8.slice(jpeg, jpeg + size);
+    const bytes = HEAPU8.subarray(jpeg, jpeg + size);  // the Blob copies them
     let bitmap;
     try {
       bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/jpeg'}),
@@ -91,26 +92,17 @@ var SFPage = {
     const context = canvas.getContext('2d', {willReadFrequently: true});
     context.drawImage(bitmap, 0, 0);
     bitmap.close();
-    const rgba = new Uint32Array(context.getImageData(0, 0, width, height).data.buffer);
-    // The heap may have grown while the decoder ran: its views are taken only now.
-    const pixels = HEAPU32.subarray(out >> 2, (out >> 2) + width * height);
-    for (let i = 0; i < rgba.length; ++i) {
-      const p = rgba[i];  // R, G, B, A in memory
-      pixels[i] = (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
-    }
+    // The bytes as they come, R, G, B, A; the heap may have grown while the decoder
+    // ran, so its view is taken only now.
+    HEAPU8.set(context.getImageData(0, 0, width, height).data, out);
     return 0;
   },
 
-  takePicture(pixels, width, height) {
-    const image = new ImageData(width, height);
-    const rgba = new Uint32Array(image.data.buffer);
-    const from = HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height);
-    for (let i = 0; i < rgba.length; ++i) {
-      const p = from[i];  // 0x00RRGGBB; R, G, B, A in memory
-      rgba[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
-    }
+  // Takes `width` x `height` pixels of R, G, B, A bytes at `rgba`.
+  takePicture(rgba, width, height) {
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     const picture = new OffscreenCanvas(width, height);
-    picture.getContext('2d', {alpha: false}).putImageData(image, 0, 0);
+    picture.getContext('2d', {alpha: false}).putImageData(new ImageData(bytes, width, height), 0, 0);
     const id = this.nextPicture++;
     this.pictures.set(id, picture);
     return id;

@@ -19,8 +19,8 @@ EM_JS(double, sf_page_dpi, (), { return SFPage.dpi(); });
 EM_JS(void, sf_page_open, (const char* title, int width, int height, std::uint32_t background),
       { SFPage.open(UTF8ToString(title), width, height, background); });
 EM_JS(void, sf_page_set_size, (int width, int height), { SFPage.setSize(width, height); });
-EM_JS(int, sf_page_take_picture, (const std::uint32_t* pixels, int width, int height),
-      { return SFPage.takePicture(pixels, width, height); });
+EM_JS(int, sf_page_take_picture, (const std::uint32_t* rgba, int width, int height),
+      { return SFPage.takePicture(rgba, width, height); });
 EM_JS(void, sf_page_drop_picture, (int picture), { SFPage.dropPicture(picture); });
 EM_JS(void, sf_page_fill, (std::uint32_t colour, int x, int y, int width, int height),
       { SFPage.fill(colour, x, y, width, height); });
@@ -96,8 +96,13 @@ void WebPlatform::SetClientSize(int width, int height) {
 }
 
 PlatformPicture WebPlatform::TakePicture(const DecodedFrame& frame) {
-  return static_cast<PlatformPicture>(
-      sf_page_take_picture(frame.pixels.data(), kFrameWidth, kFrameHeight));
+  // A canvas takes R, G, B, A bytes: a little-endian word 0xAABBGGRR.
+  std::vector<std::uint32_t> rgba(frame.pixels.size());
+  for (std::size_t i = 0; i < rgba.size(); ++i) {
+    const std::uint32_t p = frame.pixels[i];
+    rgba[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+  }
+  return static_cast<PlatformPicture>(sf_page_take_picture(rgba.data(), kFrameWidth, kFrameHeight));
 }
 
 void WebPlatform::DropPicture(PlatformPicture picture) {
