@@ -122,48 +122,56 @@ async function loadTimes(browser, siteUrl, minimalUrl) {
 
 // --- CPU. ---
 
-async function cpuTimes(browserCdp) {
-  const {processInfo} = await browserCdp.send('SystemInfo.getProcessInfo');
-  return processInfo;
-}
-
-// CPU of the renderers (only the viewer's page is busy; the others are the browser's
-// spares) and of the GPU process over `seconds`, as a share of one core.
-async function cpuOver(browserCdp, viewer, seconds) {
-  const sum = (infos, type) =>
-      infos.filter(p => p.type === type).reduce((total, p) => total + p.cpuTime, 0);
-  const before = await cpuTimes(browserCdp);
-  const passesBefore = await viewer.passes();
+// The CPU time of a page's renderer process (Performance.getMetrics' ProcessTime) and
+// of the GPU process (which composites every page), and the page's frames and
+// wake-ups, over `seconds`, as shares of one core and counts a second.
+async function cpuOver(browserCdp, page, seconds) {
+  const processTime = async () => (await page.cdp.send('Performance.getMetrics'))
+      .metrics.find(metric => metric.name === 'ProcessTime').value;
+  const gpuTime = async () => (await browserCdp.send('SystemInfo.getProcessInfo'))
+      .processInfo.filter(p => p.type === 'GPU').reduce((total, p) => total + p.cpuTime, 0);
+  const counts = () => page.page.evaluate(() => [window.sfRefreshTimes.length, window.sfWakeUps()]);
+  const [renderer0, gpu0, [frames0, wakeUps0]] = [await processTime(), await gpuTime(), await counts()];
   const started = Date.now();
   await new Promise(resolve => setTimeout(resolve, seconds * 1000));
-  const after = await cpuTimes(browserCdp);
+  const [renderer1, gpu1, [frames1, wakeUps1]] = [await processTime(), await gpuTime(), await counts()];
   const wall = (Date.now() - started) / 1000;
-  const passes = await viewer.passes() - passesBefore;
   return {
-    renderer: 100 * (sum(after, 'renderer') - sum(before, 'renderer')) / wall,
-    gpu: 100 * (sum(after, 'GPU') - sum(before, 'GPU')) / wall,
-    pace: passes / wall,
+    renderer: 100 * (renderer1 - renderer0) / wall,
+    gpu: 100 * (gpu1 - gpu0) / wall,
+    frames: (frames1 - frames0) / wall,
+    wakeUps: (wakeUps1 - wakeUps0) / wall,
   };
 }
 
-async function cpu(site) {
+async function cpu(site, minimalUrl) {
   const chromium = await launchBrowser();
   try {
     for (const page of await chromium.browser.pages()) await page.close();
     const browserCdp = await chromium.browser.target().createCDPSession();
     const viewer = await ViewerPage.open(chromium.browser, site, {});
+    await viewer.cdp.send('Performance.enable');
     await viewer.waitForLoop();
     const run = await cpuOver(browserCdp, viewer, 10);
     await viewer.type('*');
     await viewer.waitStill();
     const rest = await cpuOver(browserCdp, viewer, 10);
-    const line = (name, m, target) => console.log(
-        `  ${name.padEnd(16)} renderer ${m.renderer.toFixed(2)}% (target: at most ${target}%), ` +
-        `GPU process ${m.gpu.toFixed(2)}%, ${m.pace.toFixed(2)} passes a second`);
-    console.log('\nCPU of one core, 10 s each:');
-    line('start-up run', run, 2);
-    line('at rest', rest, 1);
     await viewer.close();
+    // The yardstick: the minimal page drawing Image1 again 8 times a second.
+    const minimal = await ViewerPage.open(chromium.browser, {url: minimalUrl}, {query: '#redraw'});
+    await minimal.cdp.send('Performance.enable');
+    await minimal.page.waitForFunction(() => window.sfRefreshTimes.length > 8, {polling: 100});
+    const redraw = await cpuOver(browserCdp, minimal, 10);
+    await minimal.close();
+
+    const line = (name, m, target) => console.log(
+        `  ${name.padEnd(30)} renderer ${m.renderer.toFixed(2)}%${target ? ` (target: at most ${target}%)` : ''}, ` +
+        `GPU process ${m.gpu.toFixed(2)}%; a second: ${m.frames.toFixed(2)} frames, ` +
+        `${m.wakeUps.toFixed(2)} wake-ups`);
+    console.log('\nCPU of one core, 10 s each:');
+    line('viewer, start-up run', run, 2);
+    line('viewer, at rest', rest, 1);
+    line('minimal page, redrawn 8 a second', redraw);
     return {run, rest};
   } finally {
     await chromium.close();
@@ -188,7 +196,7 @@ try {
   } finally {
     await chromium.close();
   }
-  const {run, rest} = await cpu(site);
+  const {run, rest} = await cpu(site, await minimalServer.listening);
   const met = ratio <= 1.3 && run.renderer <= 2 && rest.renderer <= 1;
   console.log(met ? '\nweb_bench: every target met' : '\nweb_bench: a target missed');
 } finally {

@@ -3,10 +3,11 @@
 // input events, and what is on screen read from screenshots and compared with the
 // frames as libjpeg-turbo decodes them on the desktop (reference_frames.cpp).
 //
-// Passes of the frame loop are counted as the page's display refreshes: every pass asks
-// for exactly one animation frame, a new picture or not, as the X11 suite counts
-// Present completions. Waits are polls with generous deadlines; nothing here waits a
-// fixed time for something to have happened.
+// Passes of the frame loop are bounded by the page's wake-ups, the animation frames and
+// timers that fire in it: every pass waits for one or the other, a new picture or not,
+// and a pass that shows a new picture waits for an animation frame (as the X11 suite
+// counts Present completions). Waits are polls with generous deadlines; nothing here
+// waits a fixed time for something to have happened.
 import assert from 'node:assert/strict';
 import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -107,16 +108,22 @@ export function stepBetween(from, to) {
   return forward > kFrames / 2 ? forward - kFrames : forward;
 }
 
-// Counts the page's animation-frame callbacks (each pass of the loop asks for one) and
-// notes when each came.
-function countRefreshes() {
+// Counts the page's wake-ups, and notes when each animation frame came.
+function countWakeUps() {
   const request = window.requestAnimationFrame.bind(window);
+  const setTimer = window.setTimeout.bind(window);
   const times = [];
+  let timers = 0;
   window.sfRefreshTimes = times;
+  window.sfWakeUps = () => times.length + timers;
   window.requestAnimationFrame = callback => request(time => {
     times.push(performance.now());
     callback(time);
   });
+  window.setTimeout = (callback, ...rest) => setTimer((...args) => {
+    ++timers;
+    callback(...args);
+  }, ...rest);
 }
 
 export class ViewerPage {
@@ -135,7 +142,7 @@ export class ViewerPage {
     if (touch) {
       await viewer.cdp.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 1});
     }
-    await page.evaluateOnNewDocument(countRefreshes);
+    await page.evaluateOnNewDocument(countWakeUps);
     if (before) await before(page);
     await page.goto(site.url + query, {waitUntil: 'load'});
     return viewer;
@@ -221,8 +228,13 @@ export class ViewerPage {
     return identify(await this.picture(), this.frames);
   }
 
-  // How many passes the loop has made so far.
-  async passes() {
+  // How many times the page has woken so far: at least as many as the loop's passes.
+  async wakeUps() {
+    return this.page.evaluate(() => window.sfWakeUps());
+  }
+
+  // How many new pictures have gone up: one for each pass of a run.
+  async refreshes() {
     return this.page.evaluate(() => window.sfRefreshTimes.length);
   }
 
@@ -254,27 +266,27 @@ export class ViewerPage {
   }
 
   // Follows a run for at least `passes` passes from its first change on: each change
-  // moves the picture in `direction`, by no more frames than the passes made between
-  // the samples. (A screenshot shows at least the passes counted before it was asked
-  // for, and at most those counted after it came.)
+  // moves the picture in `direction`, by no more frames than the page woke between the
+  // samples. (A screenshot shows at least what was drawn before it was asked for, and
+  // at most what was drawn before it came.)
   async expectRun(direction, passes) {
     const deadline = Date.now() + kPatience;
     const first = await this.shown();
-    let counted = await this.passes();
+    let counted = await this.wakeUps();
     let last = first;
-    let lastAtLeast = counted;  // passes shown, at least, when `last` was first seen
+    let lastAtLeast = counted;  // wake-ups before `last` was first seen
     while (last === first || last < 0) {
       assert.ok(Date.now() < deadline, `the picture never moved from frame ${first}`);
       lastAtLeast = counted;
       last = await this.shown();
-      counted = await this.passes();
+      counted = await this.wakeUps();
     }
     let followed = 0;
     while (followed < passes) {
       assert.ok(Date.now() < deadline, `the run stopped after ${followed} frames`);
       const atLeast = counted;
       const now = await this.shown();
-      counted = await this.passes();
+      counted = await this.wakeUps();
       assert.ok(now >= 0, `not a built-in frame: ${now}`);
       if (now === last) continue;
       const moved = ((now - last) * direction % kFrames + kFrames) % kFrames;
@@ -286,22 +298,24 @@ export class ViewerPage {
     }
   }
 
-  // The frame once the engine stands still: the same frame through kStillPasses passes.
-  // A running engine moves on every pass, however slow the machine, so this tells a
-  // stopped engine from a slow one by what it shows.
+  // The frame once the engine stands still: the same frame through enough wake-ups of
+  // the page for 8 passes, which would have moved a running engine 8 frames, however
+  // slow the machine. So a stopped engine is told from a slow one by what it shows.
   async waitStill() {
-    const kStillPasses = 8;
+    // A pass wakes the page once or twice: for the display's refresh (an animation
+    // frame, or a timer standing for one) and for the clock's wait.
+    const kStillWakeUps = 2 * 8;
     const deadline = Date.now() + kPatience;
-    let since = await this.passes();
+    let since = await this.wakeUps();
     let frame = await this.shown();
     for (;;) {
       assert.ok(Date.now() < deadline, 'the picture never stood still');
-      const passes = await this.passes();
+      const wakeUps = await this.wakeUps();
       const now = await this.shown();
       if (now !== frame) {
         frame = now;
-        since = passes;
-      } else if (passes - since >= kStillPasses) {
+        since = wakeUps;
+      } else if (wakeUps - since >= kStillWakeUps) {
         assert.ok(frame >= 0, `still, but not on a built-in frame: ${frame}`);
         return frame;
       }

@@ -31,7 +31,7 @@ const back = frame => (frame + kFrames - 1) % kFrames;
 
 // Passes a second over a stretch of at least `milliseconds` of the page's own time.
 async function pace(viewer, milliseconds) {
-  const from = await viewer.passes();
+  const from = await viewer.refreshes();
   await viewer.page.evaluate(ms => new Promise(resolve => setTimeout(resolve, ms)), milliseconds);
   const times = (await viewer.refreshTimes()).slice(from);
   return times.length < 2 ? 0 : 1000 * (times.length - 1) / (times.at(-1) - times[0]);
@@ -87,8 +87,8 @@ test('a held key acts on every repeat', () => withViewer({}, async viewer => {
   // Repeats spread over several passes; one press alone would move a single frame.
   await viewer.page.keyboard.down('/');
   for (let i = 0; i < 6; ++i) {
-    const passes = await viewer.passes();
-    await viewer.page.waitForFunction(n => window.sfRefreshTimes.length > n, {polling: 20}, passes);
+    const wakeUps = await viewer.wakeUps();
+    await viewer.page.waitForFunction(n => window.sfWakeUps() > n + 2, {polling: 20}, wakeUps);
     await viewer.page.keyboard.down('/');  // sent as an auto-repeat
   }
   await viewer.page.keyboard.up('/');

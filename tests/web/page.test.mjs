@@ -92,7 +92,7 @@ test('only built-in frames show, each within 1 of libjpeg-turbo\'s pixels: Image
 
 test('the start-up run goes at 8 frames a second', () => withViewer({}, async viewer => {
   await viewer.waitForLoop();
-  const from = await viewer.passes();
+  const from = await viewer.refreshes();
   // 4 s of passes; the clock's wait carries each deadline on from the last, so a late
   // wake-up on a busy machine shortens the next wait instead of slowing the pace.
   await viewer.page.waitForFunction(n => window.sfRefreshTimes.length >= n,
@@ -141,7 +141,7 @@ for (const [query, line] of [
          assert.equal(lines[0], line);
          assert.equal(lines[1], 'Try \'straight-four --help\'.');
          assert.match(lines[2], /\?scale=2&stereo=anaglyph/);
-         assert.equal(await viewer.passes(), 0, 'no frame loop ran');
+         assert.equal(await viewer.refreshes(), 0, 'no frame loop ran');
        }));
 }
 

@@ -13,11 +13,14 @@ var SFPage = {
   events: [],
   listeners: [],
   ratio: 1,
-  // The frame waiting for the next animation frame, the request made for it and
-  // whoever waits to hear of it.
+  // The frame waiting for the next animation frame, the request made for it, whoever
+  // waits to hear of it, and what the page knows of the display's refreshes.
   presented: null,
   refreshRequest: 0,
   refreshWaiter: null,
+  lastRefresh: 0,
+  refreshPeriod: 1000 / 60,
+  quietRefresh: 0,
   timers: new Set(),
   pointerType: '',
   over: false,
@@ -124,32 +127,57 @@ var SFPage = {
   // and a hidden page draws nothing until it is shown again.
   present(id, x, y, scale) {
     this.presented = [id, x, y, scale];
-    this.askRefresh();
-  },
-
-  askRefresh() {
     if (this.refreshRequest || this.over) return;
-    this.refreshRequest = requestAnimationFrame(() => {
+    this.refreshRequest = requestAnimationFrame(time => {
       this.refreshRequest = 0;
-      if (this.presented) {
-        this.draw(...this.presented);
-        this.presented = null;
-      }
-      const waiter = this.refreshWaiter;
-      this.refreshWaiter = null;
-      if (waiter) waiter(1);
+      this.sawRefresh(time);
+      this.draw(...this.presented);
+      this.presented = null;
+      this.refreshCame();
     });
   },
 
+  // The refreshes seen so far tell when the next one comes: they are a whole number of
+  // periods apart, and the shortest gap between two seen close together is the period.
+  sawRefresh(time) {
+    const gap = time - this.lastRefresh;
+    if (gap > 4 && gap < this.refreshPeriod * 1.5) this.refreshPeriod = gap;
+    this.lastRefresh = time;
+  },
+
+  // The next display refresh without a new frame: by the clock, from the refreshes seen,
+  // since asking for an animation frame would make the browser produce one, and its
+  // work is most of what a page at rest costs.
+  askRefresh() {
+    if (this.refreshRequest || this.over) return;
+    const now = performance.now();
+    const periods = Math.max(1, Math.ceil((now - this.lastRefresh) / this.refreshPeriod));
+    this.quietRefresh = this.lastRefresh + periods * this.refreshPeriod;
+  },
+
+  refreshCame() {
+    this.quietRefresh = 0;
+    const waiter = this.refreshWaiter;
+    this.refreshWaiter = null;
+    if (waiter) waiter(1);
+  },
+
   refreshPending() {
-    return this.refreshRequest ? 1 : 0;
+    return this.refreshRequest || this.quietRefresh > performance.now() ? 1 : 0;
   },
 
   awaitRefresh(milliseconds) {
     return new Promise(resolve => {
-      const timer = this.after(milliseconds, () => {
+      const quiet = !this.refreshRequest;
+      const wait = quiet ? Math.min(milliseconds, this.quietRefresh - performance.now()) : milliseconds;
+      const timer = this.after(wait, () => {
         this.refreshWaiter = null;
-        resolve(0);
+        if (quiet && performance.now() >= this.quietRefresh) {
+          this.quietRefresh = 0;
+          resolve(1);
+        } else {
+          resolve(0);
+        }
       });
       this.refreshWaiter = came => {
         this.cancel(timer);
