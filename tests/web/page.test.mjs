@@ -103,6 +103,21 @@ test('the start-up run goes at 8 frames a second', () => withViewer({}, async vi
   await viewer.expectRun(+1, 4);
 }));
 
+test('a hidden page draws nothing, and shown again the viewer carries on',
+     () => withViewer({}, async viewer => {
+       await viewer.waitForLoop();
+       const other = await viewer.context.newPage();
+       await other.bringToFront();
+       await viewer.page.waitForFunction(() => document.visibilityState === 'hidden');
+       const refreshes = await viewer.refreshes();
+       const wakeUps = await viewer.wakeUps();
+       // The loop goes on, slowed as the browser slows a hidden page, but draws nothing.
+       await viewer.page.waitForFunction(n => window.sfWakeUps() >= n + 4, {polling: 100}, wakeUps);
+       assert.equal(await viewer.refreshes(), refreshes, 'no frame drawn while hidden');
+       await viewer.page.bringToFront();
+       await viewer.expectRun(+1, 8);
+     }));
+
 for (const [how, end, touch] of [
   ['Escape', viewer => viewer.type('Escape')],
   ['a double-click on the picture', viewer => viewer.doubleClick(200, 200)],
