@@ -70,9 +70,8 @@ var SFPage = {
   },
 
   // The browser's JPEG decoder, as decode_browser.cpp asks for it: R, G, B, A bytes at
-  // `out`.
-  // Colour management and premultiplication are off: the pixels are the stream's own,
-  // as libjpeg-turbo gives them on the desktop.
+  // `out`. Colour management and premultiplication are off: the pixels are the stream's
+  // own, as libjpeg-turbo gives them on the desktop.
   async decodeJpeg(jpeg, size, out, reason, reasonSize, sizeOut) {
     const bytes = HEAPU8.subarray(jpeg, jpeg + size);  // the Blob copies them
     let bitmap;
