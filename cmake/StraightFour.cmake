@@ -70,7 +70,9 @@ endfunction()
 # libraries it declares, so that a call into a library it must not depend on (an arrow
 # running back from engine/ to input/, or from input/ to window/) fails the build.
 function(sf_links_alone target)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The native builds check the same sources; a browser link takes seconds each.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang"
+     OR EMSCRIPTEN)
     return()
   endif()
   add_executable(${target}_links_alone ${PROJECT_SOURCE_DIR}/cmake/links_alone_main.cpp)

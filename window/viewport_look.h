@@ -21,6 +21,10 @@ struct Rect {
   int x, y, width, height;  // in client pixels
 };
 
+struct Size {
+  int width, height;
+};
+
 struct BorderLine {
   std::uint32_t colour;
   Rect rect;

@@ -1,0 +1,206 @@
+// web_bench: the web viewer measured in headless Chromium, in one run.
+//
+//   node bench/web/web_bench.mjs [--runs N]
+//
+// - Load to the first frame on screen, against a minimal page that shows Image1 from
+//   the same JPEG bytes in a canvas: both served alike, loaded in turns into fresh
+//   browser contexts, each seen from outside through a screencast of the page (the
+//   compositor's own time for the first frame that shows Image1) and timed from the
+//   navigation's start.
+// - The site's transfer size, file by file, as served and gzipped as a static host
+//   would (gzip's default level).
+// - CPU time of the page's renderer process at rest and during the start-up run, with
+//   the passes the page made meanwhile.
+import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {gzipSync} from 'node:zlib';
+
+import {
+  catalog, framesDir, launchBrowser, PNG, siteDir, ViewerPage,
+} from '../../tests/web/harness.mjs';
+import {serve} from '../../window/web/serve.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 15;
+
+const median = values => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const ms = value => `${value.toFixed(1)} ms`;
+
+// --- Transfer size. ---
+
+function transferSizes() {
+  console.log('The site, as served and gzipped (level 6):');
+  let raw = 0;
+  let gzipped = 0;
+  for (const name of readdirSync(siteDir).sort()) {
+    const bytes = readFileSync(join(siteDir, name));
+    const packed = gzipSync(bytes, {level: 6}).length;
+    raw += bytes.length;
+    gzipped += packed;
+    console.log(`  ${name.padEnd(20)} ${String(bytes.length).padStart(8)} B  ${String(packed).padStart(8)} B`);
+  }
+  console.log(`  ${'total'.padEnd(20)} ${String(raw).padStart(8)} B  ${String(gzipped).padStart(8)} B`);
+}
+
+// --- Load to the first frame. ---
+
+// Whether a screencast frame shows Image1 with its top-left at (x, y) CSS pixels.
+function showsImage1(png, x, y) {
+  const image1 = catalog('cross')[0];
+  for (let i = 0; i < 400; ++i) {
+    const px = (i * 97) % 512;
+    const py = (i * 61) % 384;
+    const at = ((y + py) * png.width + x + px) * 4;
+    const want = (py * 512 + px) * 3;
+    for (let c = 0; c < 3; ++c) {
+      if (Math.abs(png.data[at + c] - image1[want + c]) > 1) return false;
+    }
+  }
+  return true;
+}
+
+// Milliseconds from the start of navigating to `url` to the first frame on screen that
+// shows Image1 at (x, y).
+async function loadToFirstFrame(browser, url, x, y) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setDeviceMetricsOverride',
+                   {width: 800, height: 600, deviceScaleFactor: 1, mobile: false});
+    await cdp.send('Page.enable');
+    let resolveSeen;
+    const seen = new Promise(resolve => { resolveSeen = resolve; });
+    cdp.on('Page.screencastFrame', ({data, metadata, sessionId}) => {
+      // Acknowledged first, so that the browser sends the next frame as it comes.
+      cdp.send('Page.screencastFrameAck', {sessionId}).catch(() => {});
+      const png = PNG.sync.read(Buffer.from(data, 'base64'));
+      if (png.width >= x + 512 && png.height >= y + 384 && showsImage1(png, x, y)) {
+        resolveSeen(metadata.timestamp * 1000);
+      }
+    });
+    await cdp.send('Page.startScreencast', {format: 'png', everyNthFrame: 1});
+    await page.goto(url, {waitUntil: 'load'});
+    const shownAt = await Promise.race([
+      seen, new Promise((_, reject) => setTimeout(() => reject(new Error(`${url}: no Image1`)), 30000)),
+    ]);
+    const start = await page.evaluate(() => performance.timeOrigin);
+    await cdp.send('Page.stopScreencast');
+    return shownAt - start;
+  } finally {
+    await context.close();
+  }
+}
+
+async function loadTimes(browser, siteUrl, minimalUrl) {
+  const viewer = [];
+  const minimal = [];
+  // One of each first, unmeasured: the browser's own first-use costs.
+  await loadToFirstFrame(browser, siteUrl, 18, 18);
+  await loadToFirstFrame(browser, minimalUrl, 18, 18);
+  for (let i = 0; i < runs; ++i) {
+    const pair = [
+      async () => viewer.push(await loadToFirstFrame(browser, siteUrl, 18, 18)),
+      async () => minimal.push(await loadToFirstFrame(browser, minimalUrl, 18, 18)),
+    ];
+    if (i % 2) pair.reverse();
+    for (const run of pair) await run();
+  }
+  console.log(`\nLoad to the first frame on screen, ${runs} runs each, in turns:`);
+  console.log(`  viewer   median ${ms(median(viewer))} (${ms(Math.min(...viewer))} to ${ms(Math.max(...viewer))})`);
+  console.log(`  minimal  median ${ms(median(minimal))} (${ms(Math.min(...minimal))} to ${ms(Math.max(...minimal))})`);
+  const ratio = median(viewer) / median(minimal);
+  console.log(`  ratio    ${ratio.toFixed(2)} (target: at most 1.3)`);
+  return ratio;
+}
+
+// --- CPU. ---
+
+// The CPU time of a page's renderer process (Performance.getMetrics' ProcessTime) and
+// of the GPU process (which composites every page), and the page's frames and
+// wake-ups, over `seconds`, as shares of one core and counts a second.
+async function cpuOver(browserCdp, page, seconds) {
+  const processTime = async () => (await page.cdp.send('Performance.getMetrics'))
+      .metrics.find(metric => metric.name === 'ProcessTime').value;
+  const gpuTime = async () => (await browserCdp.send('SystemInfo.getProcessInfo'))
+      .processInfo.filter(p => p.type === 'GPU').reduce((total, p) => total + p.cpuTime, 0);
+  const counts = () => page.page.evaluate(() => [window.sfRefreshTimes.length, window.sfWakeUps()]);
+  const [renderer0, gpu0, [frames0, wakeUps0]] = [await processTime(), await gpuTime(), await counts()];
+  const started = Date.now();
+  await new Promise(resolve => setTimeout(resolve, seconds * 1000));
+  const [renderer1, gpu1, [frames1, wakeUps1]] = [await processTime(), await gpuTime(), await counts()];
+  const wall = (Date.now() - started) / 1000;
+  return {
+    renderer: 100 * (renderer1 - renderer0) / wall,
+    gpu: 100 * (gpu1 - gpu0) / wall,
+    frames: (frames1 - frames0) / wall,
+    wakeUps: (wakeUps1 - wakeUps0) / wall,
+  };
+}
+
+async function cpu(site, minimalUrl) {
+  const chromium = await launchBrowser();
+  try {
+    for (const page of await chromium.browser.pages()) await page.close();
+    const browserCdp = await chromium.browser.target().createCDPSession();
+    const viewer = await ViewerPage.open(chromium.browser, site, {});
+    await viewer.cdp.send('Performance.enable');
+    await viewer.waitForLoop();
+    const run = await cpuOver(browserCdp, viewer, 10);
+    await viewer.type('*');
+    await viewer.waitStill();
+    const rest = await cpuOver(browserCdp, viewer, 10);
+    await viewer.close();
+    // The yardstick: the minimal page drawing Image1 again 8 times a second.
+    const minimal = await ViewerPage.open(chromium.browser, {url: minimalUrl}, {query: '#redraw'});
+    await minimal.cdp.send('Performance.enable');
+    await minimal.page.waitForFunction(() => window.sfRefreshTimes.length > 8, {polling: 100});
+    const redraw = await cpuOver(browserCdp, minimal, 10);
+    await minimal.close();
+
+    const line = (name, m, target) => console.log(
+        `  ${name.padEnd(30)} renderer ${m.renderer.toFixed(2)}%${target ? ` (target: at most ${target}%)` : ''}, ` +
+        `GPU process ${m.gpu.toFixed(2)}%; a second: ${m.frames.toFixed(2)} frames, ` +
+        `${m.wakeUps.toFixed(2)} wake-ups`);
+    console.log('\nCPU of one core, 10 s each:');
+    line('viewer, start-up run', run, 2);
+    line('viewer, at rest', rest, 1);
+    line('minimal page, redrawn 8 a second', redraw);
+    return {run, rest};
+  } finally {
+    await chromium.close();
+  }
+}
+
+// --- The run. ---
+
+const minimalDir = mkdtempSync(join(tmpdir(), 'sf-minimal-'));
+copyFileSync(join(here, 'minimal.html'), join(minimalDir, 'index.html'));
+copyFileSync(join(framesDir, 'Image1.jpg'), join(minimalDir, 'Image1.jpg'));
+const siteServer = serve(siteDir);
+const minimalServer = serve(minimalDir);
+const site = {url: await siteServer.listening};
+try {
+  statSync(join(siteDir, 'index.html'));
+  transferSizes();
+  const chromium = await launchBrowser();
+  let ratio;
+  try {
+    ratio = await loadTimes(chromium.browser, site.url, await minimalServer.listening);
+  } finally {
+    await chromium.close();
+  }
+  const {run, rest} = await cpu(site, await minimalServer.listening);
+  const met = ratio <= 1.3 && run.renderer <= 2 && rest.renderer <= 1;
+  console.log(met ? '\nweb_bench: every target met' : '\nweb_bench: a target missed');
+} finally {
+  siteServer.server.close();
+  minimalServer.server.close();
+  rmSync(minimalDir, {recursive: true, force: true});
+}

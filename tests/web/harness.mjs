@@ -1,0 +1,376 @@
+// The web viewer in a real browser: the site served by a local server, headless
+// Chromium (the system's) driven over the DevTools protocol, input sent as trusted
+// input events, and what is on screen read from screenshots and compared with the
+// frames as libjpeg-turbo decodes them on the desktop (reference_frames.cpp).
+//
+// Passes of the frame loop are bounded by the page's wake-ups, the animation frames and
+// timers that fire in it: every pass waits for one or the other, a new picture or not,
+// and a pass that shows a new picture waits for an animation frame (as the X11 suite
+// counts Present completions). Waits are polls with generous deadlines; nothing here
+// waits a fixed time for something to have happened.
+import assert from 'node:assert/strict';
+import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {PNG} from 'pngjs';
+export {PNG};
+import puppeteer from 'puppeteer-core';
+
+import {serve} from '../../window/web/serve.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const siteDir = process.env.SF_WEB_SITE || join(here, '../../build-web/site');
+export const framesDir = join(here, '../../window/frames');
+export const referenceDir = process.env.SF_WEB_REFERENCE || join(here, '../../build-web/reference');
+
+export const kFrames = 18;
+export const kBackground = -2;  // the interior before the first frame
+export const kUnknown = -1;     // anything else: half-drawn, scaled, blended, wrong colours
+export const kTitle =
+    'ZAV Straight Four             Use: SpaceBar + - / * mouse , .        ESC to Quit';
+export const kClientWidth = 516;
+export const kClientHeight = 386;
+export const kInterior = 2;  // the border's width: the picture's top-left
+export const kFrameWidth = 512;
+export const kFrameHeight = 384;
+const kPatience = 30000;
+
+// The switches every headless run here needs: root needs --no-sandbox, and this
+// machine has no GPU and no network.
+export const chromiumArgs = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--force-color-profile=srgb', '--hide-scrollbars', '--mute-audio', '--disable-smooth-scrolling',
+];
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'sf-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: chromiumArgs,
+    userDataDir: profile,
+    protocolTimeout: 120000,
+    defaultViewport: null,  // each page's screen is set by ViewerPage
+  });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+      rmSync(profile, {recursive: true, force: true});
+    },
+  };
+}
+
+// The site on a fresh local server, for one test file.
+export async function startSite() {
+  const {server, listening} = serve(siteDir);
+  const url = await listening;
+  return {url, close: () => new Promise(resolve => server.close(resolve))};
+}
+
+// The 18 frames of a stereo mode as the desktop shows them, RGB, Image1 first.
+const catalogs = new Map();
+export function catalog(mode = 'cross') {
+  if (!catalogs.has(mode)) {
+    const bytes = readFileSync(join(referenceDir, `${mode}.rgb`));
+    const size = kFrameWidth * kFrameHeight * 3;
+    assert.equal(bytes.length, size * kFrames, `${mode}.rgb holds 18 frames`);
+    const frames = [];
+    for (let i = 0; i < kFrames; ++i) frames.push(bytes.subarray(i * size, (i + 1) * size));
+    catalogs.set(mode, frames);
+  }
+  return catalogs.get(mode);
+}
+
+// Which frame `rgb` (512 x 384 RGB) is: its index when every channel of every pixel
+// is within 1 of that frame's (browsers' JPEG decoders may round differently from
+// libjpeg-turbo's), kBackground, or kUnknown.
+export function identify(rgb, frames) {
+  if (!rgb) return kUnknown;
+  for (let f = 0; f < frames.length; ++f) {
+    const frame = frames[f];
+    let i = 0;
+    for (; i < rgb.length; ++i) {
+      const d = rgb[i] - frame[i];
+      if (d > 1 || d < -1) break;
+    }
+    if (i === rgb.length) return f;
+  }
+  return rgb.every(v => v === 0xC0) ? kBackground : kUnknown;
+}
+
+// Steps from one frame to the next as the engine turns it: +1 forward, -1 back.
+export function stepBetween(from, to) {
+  const forward = ((to - from) % kFrames + kFrames) % kFrames;
+  return forward > kFrames / 2 ? forward - kFrames : forward;
+}
+
+// Counts the page's wake-ups, and notes when each animation frame came.
+function countWakeUps() {
+  const request = window.requestAnimationFrame.bind(window);
+  const setTimer = window.setTimeout.bind(window);
+  const times = [];
+  let timers = 0;
+  window.sfRefreshTimes = times;
+  window.sfWakeUps = () => times.length + timers;
+  window.requestAnimationFrame = callback => request(time => {
+    times.push(performance.now());
+    callback(time);
+  });
+  window.setTimeout = (callback, ...rest) => setTimer((...args) => {
+    ++timers;
+    callback(...args);
+  }, ...rest);
+}
+
+export class ViewerPage {
+  // Opens the viewer at `query` ('?stereo=left') with `scale` device pixels per CSS
+  // pixel, and waits until its canvas has been sized.
+  static async open(browser, site, {query = '', ratio = 1, touch = false, before} = {}) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const viewer = new ViewerPage(context, page, ratio);
+    viewer.errors = [];
+    page.on('pageerror', error => viewer.errors.push(String(error)));
+    // The screen is emulated through the same session that takes the screenshots:
+    // Chromium puts a session's own emulation back after each capture.
+    viewer.cdp = await page.createCDPSession();
+    await viewer.setScreen(1200, 900);
+    if (touch) {
+      await viewer.cdp.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 1});
+    }
+    await page.evaluateOnNewDocument(countWakeUps);
+    if (before) await before(page);
+    await page.goto(site.url + query, {waitUntil: 'load'});
+    return viewer;
+  }
+
+  constructor(context, page, ratio) {
+    this.context = context;
+    this.page = page;
+    this.ratio = ratio;
+    this.scale = ratio;  // what the viewer draws at, by default
+    this.frames = catalog('cross');
+    this.box = null;
+  }
+
+  async close() {
+    await this.context.close();
+  }
+
+  // A view of `width` x `height` CSS pixels at this page's device pixel ratio.
+  async setScreen(width, height) {
+    await this.cdp.send('Emulation.setDeviceMetricsOverride',
+                        {width, height, deviceScaleFactor: this.ratio, mobile: false});
+  }
+
+  // The canvas's place on the page, in CSS pixels, once the viewer has sized it.
+  async canvasBox() {
+    if (!this.box) {
+      await this.page.waitForFunction(
+          () => document.title.startsWith('ZAV') || !document.getElementById('said').hidden,
+          {timeout: kPatience, polling: 50});
+      this.box = await this.page.evaluate(() => {
+        const box = document.getElementById('picture').getBoundingClientRect();
+        return {x: box.x, y: box.y, width: box.width, height: box.height};
+      });
+    }
+    return this.box;
+  }
+
+  // A screenshot of `width` x `height` CSS pixels at (x, y) of the canvas, as RGBA
+  // device pixels.
+  async grab(x, y, width, height) {
+    const box = await this.canvasBox();
+    const {data} = await this.cdp.send('Page.captureScreenshot', {
+      format: 'png',
+      clip: {x: box.x + x, y: box.y + y, width, height, scale: 1},
+      captureBeyondViewport: false,
+      optimizeForSpeed: true,
+    });
+    return PNG.sync.read(Buffer.from(data, 'base64'));
+  }
+
+  // The picture's pixels, one RGB triple per frame pixel; nothing when a frame pixel is
+  // not a block of scale x scale device pixels all of one colour.
+  async picture() {
+    const css = 1 / this.ratio;
+    const png = await this.grab(kInterior * this.scale * css, kInterior * this.scale * css,
+                                kFrameWidth * this.scale * css, kFrameHeight * this.scale * css);
+    const s = this.scale;
+    assert.equal(png.width, kFrameWidth * s, 'the picture is 512 x 384 blocks of scale pixels');
+    const rgb = new Uint8Array(kFrameWidth * kFrameHeight * 3);
+    for (let y = 0; y < kFrameHeight; ++y) {
+      for (let x = 0; x < kFrameWidth; ++x) {
+        const at = ((y * s) * png.width + x * s) * 4;
+        for (let dy = 0; dy < s; ++dy) {
+          for (let dx = 0; dx < s; ++dx) {
+            const other = ((y * s + dy) * png.width + x * s + dx) * 4;
+            for (let c = 0; c < 3; ++c) {
+              if (png.data[other + c] !== png.data[at + c]) return null;
+            }
+          }
+        }
+        const to = (y * kFrameWidth + x) * 3;
+        rgb[to] = png.data[at];
+        rgb[to + 1] = png.data[at + 1];
+        rgb[to + 2] = png.data[at + 2];
+      }
+    }
+    return rgb;
+  }
+
+  // The frame on screen now: 0 to 17, kBackground or kUnknown.
+  async shown() {
+    return identify(await this.picture(), this.frames);
+  }
+
+  // How many times the page has woken so far: at least as many as the loop's passes.
+  async wakeUps() {
+    return this.page.evaluate(() => window.sfWakeUps());
+  }
+
+  // How many new pictures have gone up: one for each pass of a run.
+  async refreshes() {
+    return this.page.evaluate(() => window.sfRefreshTimes.length);
+  }
+
+  async refreshTimes() {
+    return this.page.evaluate(() => window.sfRefreshTimes.slice());
+  }
+
+  // Waits until the frame loop runs: a frame other than Image1 shows.
+  async waitForLoop() {
+    const deadline = Date.now() + kPatience;
+    let frame = await this.shown();
+    while (frame < 1) {
+      assert.ok(Date.now() < deadline, `the frame loop did not start (shown: ${frame})`);
+      frame = await this.shown();
+    }
+    return frame;
+  }
+
+  // The frames seen, each change once, until `enough` of them.
+  async watch(enough) {
+    const seen = [];
+    const deadline = Date.now() + kPatience;
+    while (seen.length < enough) {
+      assert.ok(Date.now() < deadline, `only ${seen.join(', ')} seen`);
+      const frame = await this.shown();
+      if (seen.at(-1) !== frame) seen.push(frame);
+    }
+    return seen;
+  }
+
+  // Follows a run for at least `passes` passes from its first change on: each change
+  // moves the picture in `direction`, by no more frames than the page woke between the
+  // samples. (A screenshot shows at least what was drawn before it was asked for, and
+  // at most what was drawn before it came.)
+  async expectRun(direction, passes) {
+    const deadline = Date.now() + kPatience;
+    const first = await this.shown();
+    let counted = await this.wakeUps();
+    let last = first;
+    let lastAtLeast = counted;  // wake-ups before `last` was first seen
+    while (last === first || last < 0) {
+      assert.ok(Date.now() < deadline, `the picture never moved from frame ${first}`);
+      lastAtLeast = counted;
+      last = await this.shown();
+      counted = await this.wakeUps();
+    }
+    let followed = 0;
+    while (followed < passes) {
+      assert.ok(Date.now() < deadline, `the run stopped after ${followed} frames`);
+      const atLeast = counted;
+      const now = await this.shown();
+      counted = await this.wakeUps();
+      assert.ok(now >= 0, `not a built-in frame: ${now}`);
+      if (now === last) continue;
+      const moved = ((now - last) * direction % kFrames + kFrames) % kFrames;
+      assert.ok(moved >= 1 && moved <= counted - lastAtLeast,
+                `from ${last} to ${now} in at most ${counted - lastAtLeast} passes`);
+      followed += moved;
+      last = now;
+      lastAtLeast = atLeast;
+    }
+  }
+
+  // The frame once the engine stands still: the same frame through enough wake-ups of
+  // the page for 8 passes, which would have moved a running engine 8 frames, however
+  // slow the machine. So a stopped engine is told from a slow one by what it shows.
+  async waitStill() {
+    // A pass wakes the page once or twice: for the display's refresh (an animation
+    // frame, or a timer standing for one) and for the clock's wait.
+    const kStillWakeUps = 2 * 8;
+    const deadline = Date.now() + kPatience;
+    let since = await this.wakeUps();
+    let frame = await this.shown();
+    for (;;) {
+      assert.ok(Date.now() < deadline, 'the picture never stood still');
+      const wakeUps = await this.wakeUps();
+      const now = await this.shown();
+      if (now !== frame) {
+        frame = now;
+        since = wakeUps;
+      } else if (wakeUps - since >= kStillWakeUps) {
+        assert.ok(frame >= 0, `still, but not on a built-in frame: ${frame}`);
+        return frame;
+      }
+    }
+  }
+
+  // What the page says in words, as rendered.
+  async text() {
+    return this.page.evaluate(() => document.body.innerText);
+  }
+
+  async waitForText(pattern) {
+    await this.page.waitForFunction(
+        source => new RegExp(source).test(document.body.innerText), {timeout: kPatience, polling: 50},
+        pattern.source);
+    return this.text();
+  }
+
+  // --- Input, as trusted events. Positions are the canvas's CSS pixels. ---
+
+  async type(key) {
+    await this.page.keyboard.press(key);
+  }
+
+  async mouse(type, x, y, {button = 'left', buttons = 0, clickCount = 1} = {}) {
+    const box = await this.canvasBox();
+    await this.cdp.send('Input.dispatchMouseEvent', {
+      type, x: box.x + x, y: box.y + y, button: type === 'mouseMoved' && !buttons ? 'none' : button,
+      buttons, clickCount,
+    });
+  }
+
+  async moveTo(x, y, buttons = 0) {
+    await this.mouse('mouseMoved', x, y, {buttons});
+  }
+
+  async click(x, y, clickCount = 1) {
+    await this.mouse('mousePressed', x, y, {buttons: 1, clickCount});
+    await this.mouse('mouseReleased', x, y, {clickCount});
+  }
+
+  async doubleClick(x, y) {
+    await this.click(x, y, 1);
+    await this.click(x, y, 2);
+  }
+
+  async touch(type, x, y) {
+    const box = await this.canvasBox();
+    await this.cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{x: box.x + x, y: box.y + y}],
+    });
+  }
+}
+
+// The picture's top-left corner in CSS pixels, at the viewer's default scale.
+export function pictureAt(x, y) {
+  return [kInterior + x, kInterior + y];
+}

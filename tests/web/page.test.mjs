@@ -1,0 +1,225 @@
+// The page as a whole: what it shows, how the viewer starts and ends, and what it says
+// when it cannot start.
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {
+  framesDir, kBackground, kClientHeight, kClientWidth, kTitle, kUnknown, launchBrowser, siteDir,
+  startSite, ViewerPage,
+} from './harness.mjs';
+
+let site;
+let chromium;
+before(async () => {
+  site = await startSite();
+  chromium = await launchBrowser();
+});
+after(async () => {
+  await chromium?.close();
+  await site?.close();
+});
+
+async function withViewer(options, body) {
+  const viewer = await ViewerPage.open(chromium.browser, site, options);
+  try {
+    await body(viewer);
+    assert.deepEqual(viewer.errors, [], 'no uncaught error on the page');
+  } finally {
+    await viewer.close();
+  }
+}
+
+const kEnded = 'The viewer has ended. Reload the page to start it again.';
+
+test('the page has the title, a 516 x 386 canvas that has the keyboard, and the keys under it',
+     () => withViewer({}, async viewer => {
+       await viewer.waitForLoop();
+       // The DOM collapses runs of spaces in a page's title; nothing else may differ.
+       assert.equal(await viewer.page.title(), kTitle.replace(/ +/g, ' '));
+       const layout = await viewer.page.evaluate(() => {
+         const canvas = document.getElementById('picture');
+         const keys = document.getElementById('keys').getBoundingClientRect();
+         return {
+           backing: [canvas.width, canvas.height],
+           focused: document.activeElement === canvas,
+           keysBelow: keys.top >= canvas.getBoundingClientRect().bottom,
+         };
+       });
+       const box = await viewer.canvasBox();
+       assert.deepEqual([box.width, box.height], [kClientWidth, kClientHeight]);
+       assert.deepEqual(layout.backing, [kClientWidth, kClientHeight]);
+       assert.ok(layout.focused, 'the canvas has the keyboard');
+       assert.ok(layout.keysBelow, 'the keys line is under the canvas');
+       assert.match(await viewer.text(), /Use: SpaceBar \+ - \/ \* mouse , \.\s+ESC to Quit/);
+     }));
+
+test('a sunken border around the picture, as on the desktop', () => withViewer({}, async viewer => {
+  await viewer.waitForLoop();
+  const png = await viewer.grab(0, 0, kClientWidth, kClientHeight);
+  const at = (x, y) => {
+    const i = (y * png.width + x) * 4;
+    return (png.data[i] << 16) | (png.data[i + 1] << 8) | png.data[i + 2];
+  };
+  const right = kClientWidth - 1;
+  const wrong = [];
+  const expect = (x, y, colour, line) => {
+    if (at(x, y) !== colour) wrong.push(`${line} at ${x},${y}: ${at(x, y).toString(16)}`);
+  };
+  for (let x = 0; x < right; ++x) expect(x, 0, 0x808080, 'top outer');
+  for (let x = 1; x < right - 1; ++x) expect(x, 1, 0x404040, 'top inner');
+  for (let y = 0; y < kClientHeight; ++y) {
+    expect(0, y, 0x808080, 'left outer');
+    expect(right, y, 0xFFFFFF, 'right outer');
+    if (y >= 1) {
+      expect(1, y, 0x404040, 'left inner');
+      expect(right - 1, y, 0xD4D0C8, 'right inner');
+    }
+  }
+  assert.deepEqual(wrong.slice(0, 5), []);
+}));
+
+test('only built-in frames show, each within 1 of libjpeg-turbo\'s pixels: Image1, then in order',
+     () => withViewer({}, async viewer => {
+       const seen = await viewer.watch(3);
+       const frames = seen.filter(frame => frame !== kBackground);
+       assert.ok(!seen.includes(kUnknown), `seen: ${seen}`);
+       assert.equal(frames[0], 0, 'Image1 first');
+       // One whole turn and more: every frame is checked against the desktop's.
+       await viewer.expectRun(+1, 2 * 18);
+     }));
+
+test('the start-up run goes at 8 frames a second', () => withViewer({}, async viewer => {
+  await viewer.waitForLoop();
+  const from = await viewer.refreshes();
+  // 4 s of passes; the clock's wait carries each deadline on from the last, so a late
+  // wake-up on a busy machine shortens the next wait instead of slowing the pace.
+  await viewer.page.waitForFunction(n => window.sfRefreshTimes.length >= n,
+                                    {timeout: 30000, polling: 200}, from + 33);
+  const times = (await viewer.refreshTimes()).slice(from, from + 33);
+  const rate = 1000 * (times.length - 1) / (times.at(-1) - times[0]);
+  assert.ok(Math.abs(rate - 8) < 0.4, `${rate.toFixed(3)} frames a second`);
+  await viewer.expectRun(+1, 4);
+}));
+
+test('a hidden page draws nothing, and shown again the viewer carries on',
+     () => withViewer({}, async viewer => {
+       await viewer.waitForLoop();
+       const other = await viewer.context.newPage();
+       await other.bringToFront();
+       await viewer.page.waitForFunction(() => document.visibilityState === 'hidden');
+       const refreshes = await viewer.refreshes();
+       const wakeUps = await viewer.wakeUps();
+       // The loop goes on, slowed as the browser slows a hidden page, but draws nothing.
+       await viewer.page.waitForFunction(n => window.sfWakeUps() >= n + 4, {polling: 100}, wakeUps);
+       assert.equal(await viewer.refreshes(), refreshes, 'no frame drawn while hidden');
+       await viewer.page.bringToFront();
+       await viewer.expectRun(+1, 8);
+     }));
+
+for (const [how, end, touch] of [
+  ['Escape', viewer => viewer.type('Escape')],
+  ['a double-click on the picture', viewer => viewer.doubleClick(200, 200)],
+  ['a double tap on the picture', async viewer => {
+    for (let i = 0; i < 2; ++i) {
+      await viewer.touch('touchStart', 200, 200);
+      await viewer.touch('touchEnd');
+    }
+  }, true],
+]) {
+  test(`${how} ends the viewer, and the page says so where the picture was`,
+       () => withViewer({touch}, async viewer => {
+         await viewer.waitForLoop();
+         await end(viewer);
+         const text = await viewer.waitForText(/has ended/);
+         assert.ok(text.includes(kEnded), text);
+         const canvas = await viewer.page.evaluate(() => {
+           const box = document.getElementById('picture').getBoundingClientRect();
+           return [box.width, box.height];
+         });
+         assert.deepEqual(canvas, [0, 0], 'no picture left on the page');
+       }));
+}
+
+for (const [query, line] of [
+  ['?scale=9', 'straight-four: --scale takes a whole number from 1 to 8, not "9"'],
+  ['?stereo=sideways', 'straight-four: --stereo takes cross, parallel, anaglyph, left or right, ' +
+                           'not "sideways"'],
+  ['?scale', 'straight-four: --scale takes a whole number from 1 to 8; none given'],
+  ['?zoom=2', 'straight-four: unknown option "--zoom=2"'],
+]) {
+  test(`${query} shows its one-line message and the usage, and no viewer starts`,
+       () => withViewer({query}, async viewer => {
+         const text = await viewer.waitForText(/straight-four:/);
+         const lines = text.split('\n').filter(l => l.trim() !== '');
+         assert.equal(lines[0], line);
+         assert.equal(lines[1], 'Try \'straight-four --help\'.');
+         assert.match(lines[2], /\?scale=2&stereo=anaglyph/);
+         assert.equal(await viewer.refreshes(), 0, 'no frame loop ran');
+       }));
+}
+
+test('?help shows the help, and ?version the version', async () => {
+  await withViewer({query: '?help'}, async viewer => {
+    const text = await viewer.waitForText(/Usage:/);
+    assert.match(text, /Usage: straight-four \[--scale N\] \[--stereo MODE\]/);
+    assert.match(text, /--stereo MODE +how each stereo pair is shown:/);
+  });
+  await withViewer({query: '?version'}, async viewer => {
+    assert.match(await viewer.waitForText(/straight-four \d/), /^straight-four \d+\.\d+/m);
+  });
+});
+
+// The site's program with one byte of the picture record of Image5 changed, as a
+// damaged download would have it.
+function damagedProgram(damage) {
+  const wasm = Buffer.from(readFileSync(join(siteDir, 'straight-four.wasm')));
+  const jpeg = readFileSync(join(framesDir, 'Image5.jpg'));
+  const at = wasm.indexOf(jpeg);
+  assert.ok(at >= 8, 'Image5 is in the program');
+  damage(wasm, at);
+  return wasm;
+}
+
+for (const [what, damage, line] of [
+  ['a record with the wrong tag', (wasm, at) => { wasm[at - 8] = 0x6D; },
+   'straight-four: Image5: record tag is 0x0000746D, expected 0x0000746C'],
+  ['a JPEG stream the browser cannot decode', (wasm, at) => { wasm.fill(0, at + 2, at + 600); },
+   /^straight-four: Image5: not a readable JPEG image: /],
+]) {
+  test(`${what} stops the viewer with one line in place of the picture`, async () => {
+    const program = damagedProgram(damage);
+    const before = async page => {
+      await page.setRequestInterception(true);
+      page.on('request', request => {
+        if (request.url().endsWith('.wasm')) {
+          request.respond({status: 200, contentType: 'application/wasm', body: program});
+        } else {
+          request.continue();
+        }
+      });
+    };
+    await withViewer({before}, async viewer => {
+      const text = await viewer.waitForText(/straight-four:/);
+      const lines = text.split('\n').filter(l => l.startsWith('straight-four'));
+      assert.equal(lines.length, 1, text);
+      if (typeof line === 'string') {
+        assert.equal(lines[0], line);
+      } else {
+        assert.match(lines[0], line);
+      }
+      const box = await viewer.page.evaluate(
+          () => document.getElementById('picture').getBoundingClientRect().height);
+      assert.equal(box, 0, 'no canvas left blank');
+    });
+  });
+}
+
+test('a browser without WebAssembly gets one line instead of a blank canvas', async () => {
+  const before = page => page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+  await withViewer({before}, async viewer => {
+    const text = await viewer.waitForText(/straight-four:/);
+    assert.match(text, /^straight-four: this browser cannot run WebAssembly/m);
+  });
+});

@@ -1,0 +1,67 @@
+// The JPEG decoder in a browser: the browser's own, the one it uses for every image on
+// a page, so the site carries no JPEG library. The decoder is asynchronous; the frame
+// loop waits for it through Asyncify, and the page keeps running meanwhile.
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+#include "window/frames/picture_record.h"
+
+namespace sf {
+namespace {
+
+// Decodes `size` bytes at `jpeg` into 512 x 384 pixels at `out`, each as the bytes R, G,
+// B, A (page.js).
+// Returns 0, or 1 when the browser cannot decode them (its reason then in `reason`), or
+// 2 when the image has another size (written to `size_out`).
+EM_ASYNC_JS(int, sf_decode_jpeg,
+            (const std::uint8_t* jpeg, int size, std::uint32_t* out, char* reason, int reason_size,
+             int* size_out),
+            { return await SFPage.decodeJpeg(jpeg, size, out, reason, reason_size, size_out); });
+
+[[noreturn]] void Fail(std::string_view frame, const std::string& message) {
+  throw FrameError(std::string(frame) + ": " + message);
+}
+
+// A browser decodes what it can of a cut or damaged stream and fills the rest, as
+// libjpeg does; a stream's first and last markers tell a cut stream apart, as the
+// Windows decoder does.
+bool StartsWithStartOfImage(std::span<const std::uint8_t> jpeg) {
+  return jpeg.size() >= 3 && jpeg[0] == 0xFF && jpeg[1] == 0xD8 && jpeg[2] == 0xFF;
+}
+
+bool EndsWithEndOfImage(std::span<const std::uint8_t> jpeg) {
+  return jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xFF && jpeg[jpeg.size() - 1] == 0xD9;
+}
+
+}  // namespace
+
+DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_view frame) {
+  if (jpeg.empty()) Fail(frame, "image is empty");
+  if (!StartsWithStartOfImage(jpeg)) Fail(frame, "not a readable JPEG image: no JPEG header");
+  DecodedFrame decoded;
+  decoded.pixels.resize(static_cast<std::size_t>(kFrameWidth) * kFrameHeight);
+  char reason[200] = "";
+  int size[2] = {0, 0};
+  const int result = sf_decode_jpeg(jpeg.data(), static_cast<int>(jpeg.size()),
+                                    decoded.pixels.data(), reason, sizeof reason, size);
+  if (result == 1) {
+    Fail(frame, EndsWithEndOfImage(jpeg) ? std::string("not a readable JPEG image: ") + reason
+                                         : "damaged JPEG image: the stream is cut short");
+  }
+  if (result == 2) {
+    Fail(frame, "image is " + std::to_string(size[0]) + " x " + std::to_string(size[1]) +
+                    " pixels, expected " + std::to_string(kFrameWidth) + " x " +
+                    std::to_string(kFrameHeight));
+  }
+  if (!EndsWithEndOfImage(jpeg)) Fail(frame, "damaged JPEG image: the stream is cut short");
+  // R, G, B, A in memory, read as a little-endian word, into 0x00RRGGBB. Here rather
+  // than in the page's script: the first frame waits for it, and WebAssembly does it
+  // at once where a script starts slowly.
+  for (std::uint32_t& p : decoded.pixels)
+    p = (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+  return decoded;
+}
+
+}  // namespace sf

@@ -1,0 +1,437 @@
+// The page's half of the web backend: the canvas and the pictures drawn on it, the
+// input queue, the display refreshes and the lines said on the page. The C++ half
+// (web_platform.cpp) calls in; nothing here calls out into WebAssembly, so no DOM event
+// runs program code while the frame loop is suspended in one of its waits. Included
+// ahead of the emscripten runtime (--pre-js), in its scope.
+
+var SFPage = {
+  canvas: null,
+  context: null,
+  pictures: new Map(),
+  nextPicture: 1,
+  // Native events for the next pump, each [kind, ...fields] (web_platform.cpp).
+  events: [],
+  listeners: [],
+  ratio: 1,
+  // The frame waiting for the next animation frame, the request made for it, whoever
+  // waits to hear of it, and what the page knows of the display's refreshes.
+  presented: null,
+  refreshRequest: 0,
+  refreshWaiter: null,
+  lastRefresh: 0,
+  refreshPeriod: 1000 / 60,
+  quietRefresh: 0,
+  timers: new Set(),
+  pointerType: '',
+  over: false,
+
+  dpi() {
+    return 96 * (window.devicePixelRatio || 1);
+  },
+
+  element(id) {
+    return document.getElementById(id);
+  },
+
+  open(title, width, height, background) {
+    document.title = title;
+    // The keys as the title lists them, after the program's name.
+    this.element('keys').textContent = title.split(/ {2,}/).slice(1).join('    ');
+    this.canvas = this.element('picture');
+    this.context = this.canvas.getContext('2d', {alpha: false});
+    this.setSize(width, height, false);
+    this.fill(background, 0, 0, width, height);
+    this.canvas.hidden = false;
+    this.listen();
+    this.canvas.focus();
+  },
+
+  setSize(width, height, damaged = true) {
+    const canvas = this.canvas;
+    canvas.width = width;
+    canvas.height = height;
+    // Exactly one device pixel per canvas pixel: the CSS size is the backing store's
+    // divided by the ratio.
+    const ratio = window.devicePixelRatio || 1;
+    canvas.style.width = width / ratio + 'px';
+    canvas.style.height = height / ratio + 'px';
+    // A new size resets the context; frame pixels are blocks, never smoothed.
+    this.context.imageSmoothingEnabled = false;
+    if (damaged) this.events.push([5]);
+  },
+
+  colour(rgb) {
+    return '#' + (rgb & 0xFFFFFF).toString(16).padStart(6, '0');
+  },
+
+  fill(rgb, x, y, width, height) {
+    this.context.fillStyle = this.colour(rgb);
+    this.context.fillRect(x, y, width, height);
+  },
+
+  // The browser's JPEG decoder, as decode_browser.cpp asks for it: R, G, B, A bytes at
+  // `out`. Colour management and premultiplication are off: the pixels are the stream's
+  // own, as libjpeg-turbo gives them on the desktop.
+  async decodeJpeg(jpeg, size, out, reason, reasonSize, sizeOut) {
+    const bytes = HEAPU8.subarray(jpeg, jpeg + size);  // the Blob copies them
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/jpeg'}),
+                                       {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+    } catch (error) {
+      stringToUTF8(String(error && error.message || error), reason, reasonSize);
+      return 1;
+    }
+    const width = bitmap.width;
+    const height = bitmap.height;
+    if (width !== 512 || height !== 384) {
+      bitmap.close();
+      HEAP32[sizeOut >> 2] = width;
+      HEAP32[(sizeOut >> 2) + 1] = height;
+      return 2;
+    }
+    const canvas = new OffscreenCanvas(width, height);
+    const context = canvas.getContext('2d', {willReadFrequently: true});
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    // The bytes as they come, R, G, B, A; the heap may have grown while the decoder
+    // ran, so its view is taken only now.
+    HEAPU8.set(context.getImageData(0, 0, width, height).data, out);
+    return 0;
+  },
+
+  // Takes `width` x `height` pixels of R, G, B, A bytes at `rgba`.
+  takePicture(rgba, width, height) {
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    const picture = new OffscreenCanvas(width, height);
+    picture.getContext('2d', {alpha: false}).putImageData(new ImageData(bytes, width, height), 0, 0);
+    const id = this.nextPicture++;
+    this.pictures.set(id, picture);
+    return id;
+  },
+
+  dropPicture(id) {
+    const picture = this.pictures.get(id);
+    if (!picture) return;
+    picture.width = picture.height = 0;  // its pixels go now, not at the next collection
+    this.pictures.delete(id);
+  },
+
+  draw(id, x, y, scale) {
+    const picture = this.pictures.get(id);
+    this.context.drawImage(picture, x, y, picture.width * scale, picture.height * scale);
+  },
+
+  // A frame goes up in the next animation frame, so at most one per display refresh,
+  // and a hidden page draws nothing until it is shown again.
+  present(id, x, y, scale) {
+    this.presented = [id, x, y, scale];
+    if (this.refreshRequest || this.over) return;
+    this.refreshRequest = requestAnimationFrame(time => {
+      this.refreshRequest = 0;
+      this.sawRefresh(time);
+      this.draw(...this.presented);
+      this.presented = null;
+      this.refreshCame();
+    });
+  },
+
+  // The refreshes seen so far tell when the next one comes: they are a whole number of
+  // periods apart, and the shortest gap between two seen close together is the period.
+  sawRefresh(time) {
+    const gap = time - this.lastRefresh;
+    if (gap > 4 && gap < this.refreshPeriod * 1.5) this.refreshPeriod = gap;
+    this.lastRefresh = time;
+  },
+
+  // The next display refresh without a new frame: by the clock, from the refreshes seen,
+  // since asking for an animation frame would make the browser produce one, and its
+  // work is most of what a page at rest costs.
+  askRefresh() {
+    if (this.refreshRequest || this.over) return;
+    const now = performance.now();
+    const periods = Math.max(1, Math.ceil((now - this.lastRefresh) / this.refreshPeriod));
+    this.quietRefresh = this.lastRefresh + periods * this.refreshPeriod;
+  },
+
+  refreshCame() {
+    this.quietRefresh = 0;
+    const waiter = this.refreshWaiter;
+    this.refreshWaiter = null;
+    if (waiter) waiter(1);
+  },
+
+  refreshPending() {
+    return this.refreshRequest || this.quietRefresh > performance.now() ? 1 : 0;
+  },
+
+  awaitRefresh(milliseconds) {
+    return new Promise(resolve => {
+      const quiet = !this.refreshRequest;
+      const wait = quiet ? Math.min(milliseconds, this.quietRefresh - performance.now()) : milliseconds;
+      const timer = this.after(wait, () => {
+        this.refreshWaiter = null;
+        if (quiet && performance.now() >= this.quietRefresh) {
+          this.quietRefresh = 0;
+          resolve(1);
+        } else {
+          resolve(0);
+        }
+      });
+      this.refreshWaiter = came => {
+        this.cancel(timer);
+        resolve(came);
+      };
+    });
+  },
+
+  sleep(milliseconds) {
+    return new Promise(resolve => this.after(milliseconds, resolve));
+  },
+
+  // A timer the end of the program can cancel.
+  after(milliseconds, then) {
+    const timer = setTimeout(() => {
+      this.timers.delete(timer);
+      then();
+    }, milliseconds);
+    this.timers.add(timer);
+    return timer;
+  },
+
+  cancel(timer) {
+    clearTimeout(timer);
+    this.timers.delete(timer);
+  },
+
+  nextEvent(out) {
+    const event = this.events.shift();
+    if (!event) return 0;
+    for (let i = 1; i < event.length; ++i) HEAPF64[(out >> 3) + i - 1] = event[i];
+    return event[0];
+  },
+
+  // --- Input. ---
+
+  on(target, type, handler, options) {
+    target.addEventListener(type, handler, options);
+    this.listeners.push([target, type, handler, options]);
+  },
+
+  listen() {
+    const canvas = this.canvas;
+    this.on(canvas, 'keydown', e => this.key(e));
+    this.on(canvas, 'pointerdown', e => this.pointerDown(e));
+    this.on(canvas, 'pointerup', e => this.pointerUp(e));
+    this.on(canvas, 'pointercancel', e => this.pointerCancel(e));
+    this.on(canvas, 'pointermove', e => this.pointerMove(e));
+    this.on(canvas, 'mousedown', e => this.mouseButton(e, true));
+    this.on(canvas, 'mouseup', e => this.mouseButton(e, false));
+    this.on(canvas, 'dblclick', e => this.doubleTap(e));
+    this.on(canvas, 'contextmenu', e => e.preventDefault());
+    this.on(canvas, 'contextrestored', () => this.events.push([5]));
+    this.on(window, 'resize', () => this.densityChanged());
+    this.watchDensity();
+  },
+
+  // Characters as the desktop's keyboard gives them: one code point a key press and
+  // each auto-repeat; shortcuts with Ctrl or the system key stay the browser's.
+  key(e) {
+    if (e.isComposing) return;
+    // F1 (the keys panel) and F2 (the next stereo mode) are the viewer's, not the
+    // browser's help page; F11 stays the browser's own full screen.
+    const fn = /^F([12])$/.exec(e.key);
+    if (fn) {
+      e.preventDefault();
+      this.events.push([7, Number(fn[1])]);
+      return;
+    }
+    let code = -1;
+    if (e.key === 'Escape') {
+      code = 27;
+    } else if ([...e.key].length === 1) {
+      const shortcut = (e.ctrlKey || e.metaKey) && !e.getModifierState('AltGraph');
+      if (!shortcut) code = e.key.codePointAt(0);
+    }
+    if (code < 0) return;
+    e.preventDefault();  // no scrolling on space, no find bar on "/"
+    this.events.push([1, code]);
+  },
+
+  // A pointer position in canvas (device) pixels from its top-left, negative or past
+  // its edges while the pointer is captured.
+  at(e) {
+    const box = this.canvas.getBoundingClientRect();
+    return [
+      Math.floor((e.clientX - box.left) * this.canvas.width / box.width),
+      Math.floor((e.clientY - box.top) * this.canvas.height / box.height),
+    ];
+  },
+
+  // Pointer buttons as the handlers number them: left 1, right 2, middle 4, as
+  // PointerEvent.buttons does; PointerEvent.button counts 0 left, 1 middle, 2 right.
+  buttonBit(button) {
+    return [1, 4, 2][button] || 0;
+  },
+
+  // Every pointer is held by the canvas from a press until its release, wherever it
+  // goes meanwhile, beyond the canvas or the browser's window.
+  pointerDown(e) {
+    if (!e.isPrimary) return;  // a second finger is no second pointer of the desktop
+    this.canvas.setPointerCapture(e.pointerId);
+    this.canvas.focus();
+    this.pointerType = e.pointerType;
+    // A touch or a pen press: a tap is a click. (A mouse's buttons come from
+    // mousedown, which counts clicks.)
+    if (e.pointerType !== 'mouse') this.press(e, 1);
+  },
+
+  pointerUp(e) {
+    if (e.isPrimary && e.pointerType !== 'mouse') this.release(e);
+  },
+
+  // The browser took a touch away (a system gesture): let go of it off the picture,
+  // so that it makes no click.
+  pointerCancel(e) {
+    if (e.isPrimary && e.pointerType !== 'mouse') this.events.push([3, 1, -1, -1]);
+  },
+
+  pointerMove(e) {
+    if (!e.isPrimary) return;
+    const [x, y] = this.at(e);
+    const shift = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+    this.events.push([4, x, y, e.buttons & 7, shift]);
+  },
+
+  // A mouse button, with the browser's count of quick presses (UIEvent.detail), which
+  // follows the system's double-click time and distance as a desktop program does:
+  // the second press of a double-click ends the viewer at once.
+  mouseButton(e, down) {
+    if (this.pointerType !== 'mouse') return;  // the mouse events a tap makes after it
+    if (e.button === 1) e.preventDefault();    // no autoscroll on a middle press
+    if (down) {
+      this.press(e, e.detail);
+    } else {
+      this.release(e);
+    }
+  },
+
+  // A touch screen's double tap, as the browser recognises it once the second tap is
+  // over: the double-click.
+  doubleTap(e) {
+    if (this.pointerType === 'mouse') return;  // counted at its second press
+    this.press(e, 2);
+  },
+
+  press(e, clicks) {
+    const bit = this.buttonBit(e.button);
+    const [x, y] = this.at(e);
+    if (bit) this.events.push([2, bit, x, y, clicks, Math.round(e.timeStamp)]);
+  },
+
+  release(e) {
+    const bit = this.buttonBit(e.button);
+    const [x, y] = this.at(e);
+    if (bit) this.events.push([3, bit, x, y]);
+  },
+
+  // The page moved to a screen of another density, or was zoomed: a media query on the
+  // ratio tells of the one, a resize of the other.
+  watchDensity() {
+    this.ratio = window.devicePixelRatio || 1;
+    const query = matchMedia('(resolution: ' + this.ratio + 'dppx)');
+    query.addEventListener('change', () => this.densityChanged(), {once: true});
+  },
+
+  densityChanged() {
+    if (this.over || (window.devicePixelRatio || 1) === this.ratio) return;
+    this.events.push([6, this.dpi()]);
+    this.watchDensity();
+  },
+
+  // --- What the page says. ---
+
+  say(lines, kind) {
+    const said = this.element('said');
+    said.replaceChildren();
+    said.className = kind;
+    for (const line of lines) {
+      const p = document.createElement(kind === 'information' ? 'pre' : 'p');
+      p.textContent = line;
+      said.append(p);
+    }
+    said.hidden = false;
+  },
+
+  tell(text, error) {
+    if (error) {
+      this.say(text.split('\n'), 'error');
+    } else {
+      this.say([text], 'information');
+    }
+  },
+
+  // The program is over: nothing of it runs again, and its pictures are let go.
+  finish(exitCode, told) {
+    this.over = true;
+    for (const listener of this.listeners) listener[0].removeEventListener(...listener.slice(1));
+    this.listeners = [];
+    if (this.refreshRequest) cancelAnimationFrame(this.refreshRequest);
+    for (const timer of this.timers) clearTimeout(timer);
+    this.timers.clear();
+    for (const id of [...this.pictures.keys()]) this.dropPicture(id);
+    this.events = [];
+    this.presented = null;
+    if (this.canvas) {
+      this.canvas.hidden = true;
+      this.canvas.width = this.canvas.height = 0;
+    }
+    if (exitCode === 2) {
+      this.element('said').append(this.line(
+          'On this page the options go in the address: ?scale=2&stereo=anaglyph; ?help lists them.'));
+    } else if (!told) {
+      this.say(['The viewer has ended. Reload the page to start it again.'], 'ended');
+    }
+  },
+
+  line(text) {
+    const p = document.createElement('p');
+    p.textContent = text;
+    return p;
+  },
+
+  // --- The address's query as command-line arguments. ---
+
+  queryArguments() {
+    if (!this.query) {
+      const decode = text => {
+        try {
+          return decodeURIComponent(text.replace(/\+/g, ' '));
+        } catch (error) {
+          return text;  // a stray "%": shown as typed
+        }
+      };
+      this.query = location.search.slice(1).split('&').filter(part => part !== '').map(part => {
+        const equals = part.indexOf('=');
+        if (equals < 0) return '--' + decode(part);
+        return '--' + decode(part.slice(0, equals)) + '=' + decode(part.slice(equals + 1));
+      });
+    }
+    return this.query;
+  },
+
+  // Copies argument `index` into `size` bytes at `buffer`, NUL included; returns its
+  // length in UTF-8 bytes.
+  queryArgument(index, buffer, size) {
+    const text = this.queryArguments()[index];
+    if (size > 0) stringToUTF8(text, buffer, size);
+    return lengthBytesUTF8(text);
+  },
+};
+
+// Whatever stops the program without its own message (a failure of the runtime itself)
+// is still said on the page, in one line.
+Module['onAbort'] = what => {
+  SFPage.say(['straight-four: stopped: ' + what], 'error');
+  SFPage.finish(1, true);
+};

@@ -1,0 +1,213 @@
+// The web backend's C++ half: each primitive is one call into the page's half
+// (page.js), which does the work with the DOM and the canvas.
+#include "window/web/web_platform.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "window/command_line.h"
+#include "window/refresh_pacer.h"
+
+namespace sf {
+namespace {
+
+// Each of these only forwards to page.js, where the page's state lives.
+EM_JS(double, sf_page_dpi, (), { return SFPage.dpi(); });
+EM_JS(void, sf_page_open, (const char* title, int width, int height, std::uint32_t background),
+      { SFPage.open(UTF8ToString(title), width, height, background); });
+EM_JS(void, sf_page_set_size, (int width, int height), { SFPage.setSize(width, height); });
+EM_JS(int, sf_page_take_picture, (const std::uint32_t* rgba, int width, int height),
+      { return SFPage.takePicture(rgba, width, height); });
+EM_JS(void, sf_page_drop_picture, (int picture), { SFPage.dropPicture(picture); });
+EM_JS(void, sf_page_fill, (std::uint32_t colour, int x, int y, int width, int height),
+      { SFPage.fill(colour, x, y, width, height); });
+EM_JS(void, sf_page_draw, (int picture, int x, int y, int scale),
+      { SFPage.draw(picture, x, y, scale); });
+EM_JS(void, sf_page_present, (int picture, int x, int y, int scale),
+      { SFPage.present(picture, x, y, scale); });
+EM_JS(void, sf_page_ask_refresh, (), { SFPage.askRefresh(); });
+EM_JS(int, sf_page_refresh_pending, (), { return SFPage.refreshPending(); });
+EM_ASYNC_JS(int, sf_page_await_refresh, (double milliseconds),
+            { return await SFPage.awaitRefresh(milliseconds); });
+EM_ASYNC_JS(void, sf_page_sleep, (double milliseconds), { await SFPage.sleep(milliseconds); });
+EM_JS(int, sf_page_next_event, (double* out), { return SFPage.nextEvent(out); });
+EM_JS(void, sf_page_tell, (const char* text, int error),
+      { SFPage.tell(UTF8ToString(text), error); });
+EM_JS(void, sf_page_finish, (int exit_code, int told), { SFPage.finish(exit_code, told); });
+EM_JS(int, sf_page_query_count, (), { return SFPage.queryArguments().length; });
+EM_JS(int, sf_page_query_argument, (int index, char* buffer, int size),
+      { return SFPage.queryArgument(index, buffer, size); });
+
+// Whole milliseconds from now to `deadline`, rounded up: the page's timers wake no
+// earlier than asked, so a wait never ends before its deadline.
+double MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = deadline - std::chrono::steady_clock::now();
+  return std::ceil(std::chrono::duration<double, std::milli>(left).count());
+}
+
+// The page's timers sleep without spinning; the clock is performance.now().
+class PageClock final : public CountClock {
+ public:
+  time_point Now() override { return std::chrono::steady_clock::now(); }
+  void SleepUntil(time_point deadline) override {
+    for (double left = MillisecondsUntil(deadline); left > 0; left = MillisecondsUntil(deadline))
+      sf_page_sleep(left);
+  }
+};
+
+int ToInt(double value) {
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+double WebPlatform::Dpi() {
+  return sf_page_dpi();
+}
+
+std::optional<ScreenRoom> WebPlatform::Room() {
+  // The canvas is 516 x 386 CSS pixels at any scale: the scale sharpens, it never
+  // enlarges, so there is nothing to fit.
+  return std::nullopt;
+}
+
+std::optional<std::string> WebPlatform::CannotScale(int) {
+  return std::nullopt;
+}
+
+DoubleClickRules WebPlatform::DoubleClicks() {
+  return {};  // the browser counts clicks itself; this is for a browser that does not
+}
+
+void WebPlatform::Open(std::string_view title, int width, int height, std::uint32_t background,
+                       PlatformEvents& events) {
+  events_ = &events;
+  sf_page_open(std::string(title).c_str(), width, height, background);
+  opened_ = true;
+}
+
+void WebPlatform::AwaitVisible() {
+  // A canvas keeps what is drawn on it, shown or not.
+}
+
+void WebPlatform::SetClientSize(int width, int height) {
+  sf_page_set_size(width, height);
+}
+
+PlatformPicture WebPlatform::TakePicture(const DecodedFrame& frame) {
+  // A canvas takes R, G, B, A bytes: a little-endian word 0xAABBGGRR.
+  std::vector<std::uint32_t> rgba(frame.pixels.size());
+  for (std::size_t i = 0; i < rgba.size(); ++i) {
+    const std::uint32_t p = frame.pixels[i];
+    rgba[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+  }
+  return static_cast<PlatformPicture>(sf_page_take_picture(rgba.data(), kFrameWidth, kFrameHeight));
+}
+
+void WebPlatform::DropPicture(PlatformPicture picture) {
+  sf_page_drop_picture(static_cast<int>(picture));
+}
+
+void WebPlatform::FillRect(std::uint32_t colour, const Rect& rect) {
+  sf_page_fill(colour, rect.x, rect.y, rect.width, rect.height);
+}
+
+void WebPlatform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
+  sf_page_draw(static_cast<int>(picture), x, y, scale);
+}
+
+void WebPlatform::Flush() {
+  // The browser shows what the canvas holds whenever the loop waits: nothing to push.
+}
+
+void WebPlatform::PresentPicture(PlatformPicture picture, int x, int y, int scale) {
+  sf_page_present(static_cast<int>(picture), x, y, scale);
+}
+
+bool WebPlatform::KnowsRefreshes() {
+  return true;  // requestAnimationFrame
+}
+
+std::chrono::nanoseconds WebPlatform::RefreshPeriod() {
+  return kAssumedRefreshPeriod;  // unused: requestAnimationFrame paces
+}
+
+void WebPlatform::RequestRefresh() {
+  sf_page_ask_refresh();
+}
+
+bool WebPlatform::AwaitRefresh(std::chrono::steady_clock::time_point deadline) {
+  // Most passes find the refresh already come (the loop slept past it): no suspension.
+  if (!sf_page_refresh_pending()) return true;
+  const double left = MillisecondsUntil(deadline);
+  return left > 0 && sf_page_await_refresh(left) != 0;
+}
+
+void WebPlatform::PumpEvents() {
+  PlatformEvents& events = *events_;
+  // Kinds and fields as page.js queues them.
+  double e[6];
+  for (int kind = sf_page_next_event(e); kind != 0; kind = sf_page_next_event(e)) {
+    switch (kind) {
+      case 1:
+        events.Character(static_cast<std::uint32_t>(e[0]));
+        break;
+      case 2:
+        events.Press(ToInt(e[0]), ToInt(e[1]), ToInt(e[2]), ToInt(e[3]),
+                     std::chrono::milliseconds(static_cast<long long>(e[4])));
+        break;
+      case 3:
+        events.Release(ToInt(e[0]), ToInt(e[1]), ToInt(e[2]));
+        break;
+      case 4:
+        events.Move(ToInt(e[0]), ToInt(e[1]), ToInt(e[2]), ToInt(e[3]));
+        break;
+      case 5:
+        events.Damaged();
+        break;
+      case 6:
+        events.DensityChanged(e[0]);
+        break;
+      case 7:
+        events.FunctionKey(ToInt(e[0]));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+CountClock& WebPlatform::Clock() {
+  static PageClock clock;
+  return clock;
+}
+
+void WebPlatform::Tell(std::string_view text, Message kind) {
+  told_ = true;
+  sf_page_tell(std::string(text).c_str(), kind == Message::kError ? 1 : 0);
+}
+
+bool WebPlatform::TellsInProportionalFont() const {
+  return false;  // the page sets what it is told in a fixed-width font
+}
+
+void WebPlatform::Finish(int exit_code) {
+  sf_page_finish(exit_code, told_ ? 1 : 0);
+}
+
+std::vector<std::string> QueryArguments() {
+  std::vector<std::string> args;
+  const int count = sf_page_query_count();
+  for (int i = 0; i < count; ++i) {
+    std::string arg(static_cast<std::size_t>(sf_page_query_argument(i, nullptr, 0)), '\0');
+    sf_page_query_argument(i, arg.data(), static_cast<int>(arg.size()) + 1);
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+}  // namespace sf

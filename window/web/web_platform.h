@@ -1,0 +1,62 @@
+// The platform in a browser tab: the window is a canvas on the page, pictures are
+// canvases the page holds, input comes from DOM events queued by the page, and every
+// wait (the clock, a display refresh, a decoded frame) is a promise the frame loop
+// awaits through Asyncify, so the loop reads as it does on the desktop while the page
+// stays responsive.
+#pragma once
+
+#include "window/platform.h"
+
+namespace sf {
+
+class WebPlatform final : public Platform {
+ public:
+  double Dpi() override;
+  std::optional<ScreenRoom> Room() override;
+  std::optional<std::string> CannotScale(int scale) override;
+  DoubleClickRules DoubleClicks() override;
+
+  void Open(std::string_view title, int width, int height, std::uint32_t background,
+            PlatformEvents& events) override;
+  void AwaitVisible() override;
+  void SetClientSize(int width, int height) override;
+  void SetFullScreen(bool) override {}  // the browser's own F11 fills the screen
+
+  PlatformPicture TakePicture(const DecodedFrame& frame) override;
+  void DropPicture(PlatformPicture picture) override;
+  void FillRect(std::uint32_t colour, const Rect& rect) override;
+  void DrawPicture(PlatformPicture picture, int x, int y, int scale) override;
+  void Flush() override;
+
+  void PresentPicture(PlatformPicture picture, int x, int y, int scale) override;
+  bool KnowsRefreshes() override;
+  std::chrono::nanoseconds RefreshPeriod() override;
+  void RequestRefresh() override;
+  bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
+
+  void PumpEvents() override;
+  CountClock& Clock() override;
+  // A page keeps no files.
+  std::optional<std::string> SettingsPath() override { return std::nullopt; }
+  std::optional<std::string> ReadFile(const std::string&, std::size_t) override {
+    return std::nullopt;
+  }
+
+  void Tell(std::string_view text, Message kind) override;
+  bool TellsInProportionalFont() const override;
+
+  // The program is over, with `exit_code` from RunViewer: the page lets go of the
+  // input and the pictures and says, in place of the picture, how it ended.
+  void Finish(int exit_code);
+
+ private:
+  PlatformEvents* events_ = nullptr;
+  bool opened_ = false;
+  bool told_ = false;
+};
+
+// The page address's query as command-line arguments: "?stereo=anaglyph&scale=2" gives
+// "--stereo=anaglyph" and "--scale=2", "?help" gives "--help".
+std::vector<std::string> QueryArguments();
+
+}  // namespace sf
