@@ -21,10 +21,6 @@ struct Rect {
   int x, y, width, height;  // in client pixels
 };
 
-struct Size {
-  int width, height;
-};
-
 struct BorderLine {
   std::uint32_t colour;
   Rect rect;
