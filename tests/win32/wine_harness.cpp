@@ -280,6 +280,13 @@ std::pair<int, int> XClient::Size(XWindow window) {
   return {attributes.width, attributes.height};
 }
 
+std::pair<int, int> XClient::Position(XWindow window) {
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
 std::vector<std::uint32_t> XClient::Grab(XWindow window, int x, int y, int width, int height) {
   XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);

@@ -120,6 +120,7 @@ class XClient {
   std::optional<XWindow> FindWindow(const std::string& title, std::chrono::milliseconds timeout);
   std::string Title(XWindow window);
   std::pair<int, int> Size(XWindow window);
+  std::pair<int, int> Position(XWindow window);  // the window's top-left on the screen
   // Client-area pixels, row-major, 0x00RRGGBB; empty if the window is gone.
   std::vector<std::uint32_t> Grab(XWindow window, int x, int y, int width, int height);
 

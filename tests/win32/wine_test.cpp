@@ -25,6 +25,7 @@
 #include "tests/win32/wine_harness.h"
 #include "window/command_line.h"
 #include "window/frames/builtin_frames.h"
+#include "window/keys_panel.h"
 #include "window/stereo.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
@@ -166,7 +167,8 @@ class wine_window : public testing::Test {
   std::vector<std::uint32_t> Interior() {
     const Rect& r = kVisibleInterior;
     const int s = scale_;
-    const auto screen = x_->Grab(window_, r.x * s, r.y * s, r.width * s, r.height * s);
+    const auto screen =
+        x_->Grab(window_, left_ + r.x * s, top_ + r.y * s, r.width * s, r.height * s);
     if (s == 1 || screen.empty()) return screen;
     std::vector<std::uint32_t> pixels;
     pixels.reserve(static_cast<std::size_t>(r.width) * r.height);
@@ -255,8 +257,8 @@ class wine_window : public testing::Test {
     return text.str();
   }
 
-  // The pointer to a pixel of the window as drawn at scale 1.
-  void MoveTo(int x, int y) { x_->MovePointer(window_, x * scale_, y * scale_); }
+  // The pointer to a pixel of the client area as drawn at scale 1.
+  void MoveTo(int x, int y) { x_->MovePointer(window_, left_ + x * scale_, top_ + y * scale_); }
 
   void ExpectExitZero() {
     const auto exit = program_->Wait(kExitTimeout);
@@ -294,6 +296,7 @@ class wine_window : public testing::Test {
   const std::vector<DecodedFrame>* frames_ = nullptr;
   int tolerance_ = 0;  // the largest difference of a channel from the frame's
   int scale_ = 1;
+  int left_ = 0, top_ = 0;  // where the client area is drawn in the window: full screen moves it
   Match last_match_;
 };
 
@@ -608,6 +611,97 @@ TEST_F(wine_dense_screen, the_scale_follows_the_screens_density) {
     ExpectExitZero();
     Close();
   }
+}
+
+// The frames with the keys panel over them, as `mode` shows both.
+const std::vector<DecodedFrame>& PanelFramesIn(StereoMode mode) {
+  static std::map<StereoMode, std::vector<DecodedFrame>> modes;
+  auto it = modes.find(mode);
+  if (it == modes.end()) {
+    std::vector<DecodedFrame> frames;
+    for (const DecodedFrame& frame : WicFrames())
+      frames.push_back(WithKeysPanel(ShowInMode(frame, mode), mode));
+    it = modes.emplace(mode, std::move(frames)).first;
+  }
+  return it->second;
+}
+
+// Whether the window becomes `width` x `height` within 30 s.
+testing::AssertionResult BecomesSize(XClient& x, XWindow window, int width, int height) {
+  const auto deadline = Clock::now() + 30s;
+  while (x.Size(window) != std::make_pair(width, height)) {
+    if (Clock::now() > deadline) {
+      const auto [w, h] = x.Size(window);
+      return testing::AssertionFailure() << "the window stays " << w << " x " << h;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return testing::AssertionSuccess();
+}
+
+// F11: a window without a frame over all of Xvfb's 1280 x 1024 screen, the picture at
+// the largest whole scale that fits, 2, centred on black with the border above and
+// beside it; F11 again: the window at its exact size and place, looking as before.
+TEST_F(wine_window, f11_fills_the_screen_and_gives_the_window_back) {
+  constexpr int kScreenWidth = 1280, kScreenHeight = 1024, kScale = 2, kPicture = 128;
+  ASSERT_TRUE(Running());
+  const auto place = x_->Position(window_);
+  x_->TypeKeysym(XK_F11);
+  ASSERT_TRUE(BecomesSize(*x_, window_, kScreenWidth, kScreenHeight));
+  scale_ = kScale;
+  left_ = top_ = kPicture - kInteriorLeft * kScale;
+  EXPECT_TRUE(Running()) << "at full screen, " << Nearest();
+  // Around the picture: black, and the border's lines at the scale.
+  std::vector<std::uint32_t> expected(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+  for (const BorderLine& line : kBorderLines) {
+    const Rect& r = line.rect;
+    for (int y = top_ + r.y * kScale; y < top_ + (r.y + r.height) * kScale; ++y) {
+      for (int x = left_ + r.x * kScale; x < left_ + (r.x + r.width) * kScale; ++x)
+        expected[static_cast<std::size_t>(y) * kScreenWidth + x] = line.colour;
+    }
+  }
+  const auto screen = x_->Grab(window_, 0, 0, kScreenWidth, kScreenHeight);
+  ASSERT_EQ(screen.size(), expected.size());
+  const Rect picture{kPicture, kPicture, kFrameWidth * kScale, kFrameHeight * kScale};
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
+          y < picture.y + picture.height)
+        continue;
+      const std::size_t i = static_cast<std::size_t>(y) * kScreenWidth + x;
+      ASSERT_EQ(screen[i], expected[i]) << "at (" << x << ", " << y << ")";
+    }
+  }
+
+  x_->TypeKeysym(XK_F11);
+  ASSERT_TRUE(BecomesSize(*x_, window_, kClientWidth, kClientHeight));
+  scale_ = 1;
+  left_ = top_ = 0;
+  ExpectLook();
+  EXPECT_EQ(x_->Position(window_), place);
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
+}
+
+// F1 puts the keys panel over the running picture and takes it away again; F2 shows
+// each stereo mode in turn, as the shared code makes it from WIC's frames.
+TEST_F(wine_window, f1_shows_the_keys_panel_and_f2_the_next_stereo_mode) {
+  ASSERT_TRUE(Running());
+  x_->TypeKeysym(XK_F1);
+  frames_ = &PanelFramesIn(StereoMode::kCross);
+  EXPECT_TRUE(Running()) << "with the keys panel, " << Nearest();
+  x_->TypeKeysym(XK_F1);
+  frames_ = &FramesIn(StereoMode::kCross);
+  EXPECT_TRUE(FrameShown(30s).has_value()) << "without the keys panel, " << Nearest();
+  for (const StereoMode mode : {StereoMode::kParallel, StereoMode::kAnaglyph, StereoMode::kLeft,
+                                StereoMode::kRight, StereoMode::kCross}) {
+    x_->TypeKeysym(XK_F2);
+    frames_ = &FramesIn(mode);
+    tolerance_ = mode == StereoMode::kAnaglyph ? 1 : 0;
+    EXPECT_TRUE(Running()) << StereoModeName(mode) << ": " << Nearest();
+  }
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
 }
 
 // Each mode shows exactly the shared code's picture of the frames WIC decodes, running.
