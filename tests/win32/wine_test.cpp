@@ -1,10 +1,11 @@
 // The Windows program under Wine, driven from Linux: WIC's decode of every built-in
 // frame against libjpeg-turbo's, and the real window in its own Xvfb: title, client
 // size, the shared look, the first frame, keys, clicks, every way out ending with exit
-// code 0, the scale (from --scale and from the screen's density), the stereo modes, and
-// the command line's message boxes. WIC (Wine's, and Windows' own) may round
-// differently from libjpeg-turbo, so the decoders are compared within
-// kDecoderTolerance; the window is compared with WIC's own decode, pixel for pixel.
+// code 0, the scale (from --scale and from the screen's density), the stereo modes, full
+// screen, the keys panel, the settings file, and the message boxes. WIC (Wine's, and
+// Windows' own) may round differently from libjpeg-turbo, so the decoders are compared
+// within kDecoderTolerance; the window is compared with WIC's own decode, pixel for
+// pixel.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -704,6 +705,90 @@ TEST_F(wine_window, f1_shows_the_keys_panel_and_f2_the_next_stereo_mode) {
   ExpectExitZero();
 }
 
+// What a box shows, as message-box-reader reports it.
+struct Box {
+  std::string window;  // whether the program's window was open: none or open
+  std::string text;
+};
+
+std::optional<Box> ReadBox(const std::string& report) {
+  const auto blank = report.find("\n\n");
+  if (report.rfind("window: ", 0) != 0 || blank == std::string::npos) return std::nullopt;
+  return Box{report.substr(8, blank - 8), report.substr(blank + 2)};
+}
+
+// The settings file where the program looks for it: in the roaming application data
+// of the prefix's user. Removed after each test, for the others share the prefix.
+class wine_settings_file : public wine_window {
+ protected:
+  void SetUp() override {
+    StopWine();  // makes the prefix, if it is not there yet
+    const std::filesystem::path users = std::filesystem::path(DefaultPrefix()) / "drive_c/users";
+    for (const auto& entry : std::filesystem::directory_iterator(users)) {
+      if (entry.path().filename() != "Public" &&
+          std::filesystem::is_directory(entry.path() / "AppData/Roaming"))
+        user_ = entry.path().filename().string();
+    }
+    ASSERT_FALSE(user_.empty()) << "no user folder in the prefix";
+    folder_ = users / user_ / "AppData/Roaming/straight-four";
+  }
+  void TearDown() override {
+    Close();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  void Write(const std::string& text) {
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "straight-four.conf") << text;
+  }
+  // The file's name as the program knows it.
+  std::string WindowsName() const {
+    return "C:\\users\\" + user_ + "\\AppData\\Roaming\\straight-four\\straight-four.conf";
+  }
+
+  std::string user_;
+  std::filesystem::path folder_;
+};
+
+TEST_F(wine_settings_file, chooses_the_stereo_mode) {
+  Write("# for my glasses\nstereo = left\n");
+  Open({}, 1, StereoMode::kLeft);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(Running()) << "not in the left mode: " << Nearest();
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
+}
+
+// A bad line: a warning box with its one line, before any window; closed, the program
+// starts with that key's default.
+TEST_F(wine_settings_file, a_bad_line_is_told_in_a_box_and_the_program_starts) {
+  Write("stereo = wiggle\n");
+  xvfb_ = std::make_unique<Xvfb>();
+  program_ = std::make_unique<WineProgram>(exe_, std::vector<std::string>{}, xvfb_->display_name());
+  {
+    WineProgram reader(SF_MESSAGE_BOX_READER, {"60"}, xvfb_->display_name(),
+                       WineProgram::Session::kShared);
+    const auto read = reader.Wait(90s);
+    ASSERT_TRUE(read.has_value()) << "the reader did not finish";
+    ASSERT_EQ(read->code, 0) << reader.Output() << "\nprogram: " << program_->Output();
+    const std::optional<Box> box = ReadBox(reader.Output());
+    ASSERT_TRUE(box.has_value()) << reader.Output();
+    EXPECT_EQ(box->window, "none");
+    EXPECT_EQ(box->text, "straight-four: " + WindowsName() +
+                             ":1: stereo takes cross, parallel, anaglyph, left or right, not "
+                             "\"wiggle\"; using cross");
+  }
+  x_ = std::make_unique<XClient>(xvfb_->display_name());
+  const auto window = x_->FindWindow(kWindowTitle, kStartTimeout);
+  ASSERT_TRUE(window.has_value()) << "no window; output:\n" << program_->Output();
+  window_ = *window;
+  x_->Focus(window_);
+  frames_ = &FramesIn(StereoMode::kCross);
+  EXPECT_TRUE(Running()) << "not in the cross mode: " << Nearest();
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
+}
+
 // Each mode shows exactly the shared code's picture of the frames WIC decodes, running.
 class wine_stereo : public wine_window, public testing::WithParamInterface<StereoMode> {
  protected:
@@ -725,18 +810,6 @@ INSTANTIATE_TEST_SUITE_P(modes, wine_stereo,
                          [](const testing::TestParamInfo<StereoMode>& info) {
                            return std::string(StereoModeName(info.param));
                          });
-
-// What a box shows, as message-box-reader reports it.
-struct Box {
-  std::string window;  // whether the program's window was open: none or open
-  std::string text;
-};
-
-std::optional<Box> ReadBox(const std::string& report) {
-  const auto blank = report.find("\n\n");
-  if (report.rfind("window: ", 0) != 0 || blank == std::string::npos) return std::nullopt;
-  return Box{report.substr(8, blank - 8), report.substr(blank + 2)};
-}
 
 // --help, --version and bad options: a message box, closed by the reader as a user
 // presses OK, then the exit code, and no window at any time. A bad option's box is its
