@@ -85,7 +85,9 @@ test('only built-in frames show, each within 1 of libjpeg-turbo\'s pixels: Image
        const seen = await viewer.watch(3);
        const frames = seen.filter(frame => frame !== kBackground);
        assert.ok(!seen.includes(kUnknown), `seen: ${seen}`);
-       assert.equal(frames[0], 0, 'Image1 first');
+       // Image1 shows while the other frames load, which a quick machine does before the
+       // first screenshot comes; then the loop's first frame.
+       assert.ok(frames[0] <= 1, `Image1 or the loop's first frame first: ${seen}`);
        // One whole turn and more: every frame is checked against the desktop's.
        await viewer.expectRun(+1, 2 * 18);
      }));
