@@ -172,9 +172,7 @@ void Viewer::AwaitRefresh() {
   }
   if (awaiting_refresh_) platform_.AwaitRefresh(Clock::now() + kLongestRefreshWait);
   awaiting_refresh_ = false;
-  // Some systems answer at once when nothing is waiting to be shown; never more than two
-  // passes per refresh even then.
-  const auto floor = last_pass_ + kAssumedRefreshPeriod / 2;
+  const auto floor = last_pass_ + kShortestPass;
   if (Clock::now() < floor) platform_.Clock().SleepUntil(floor);
   last_pass_ = Clock::now();
 }

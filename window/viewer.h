@@ -37,6 +37,9 @@ struct ViewerOptions {
 // A vertical blank that never comes (a compositor that dropped the request, a server
 // that stalled) must not stop the animation for good; past this, a pass goes on.
 inline constexpr std::chrono::milliseconds kLongestRefreshWait{250};
+// Some systems answer a wait for the refresh at once when nothing is waiting to be
+// shown; even then no two passes come closer than this, two a refresh at most.
+inline constexpr std::chrono::nanoseconds kShortestPass = kAssumedRefreshPeriod / 2;
 
 // The function keys the viewer answers; they type no character, so the keyboard
 // handler never sees them.

@@ -9,7 +9,7 @@
 namespace sf {
 
 // Row-major 512 x 384 pixels, each 0x00RRGGBB (BGRX bytes in memory on a
-// little-endian machine, which both SDL and a Win32 DIB take without conversion).
+// little-endian machine, which both an X server and a Win32 DIB take without conversion).
 struct DecodedFrame {
   std::vector<std::uint32_t> pixels;
 };
