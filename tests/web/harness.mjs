@@ -129,7 +129,9 @@ function countWakeUps() {
 export class ViewerPage {
   // Opens the viewer at `query` ('?stereo=left') with `scale` device pixels per CSS
   // pixel, and waits until its canvas has been sized.
-  static async open(browser, site, {query = '', ratio = 1, touch = false, before} = {}) {
+  // With `record`, every frame the page's compositor makes is kept from the start, as
+  // the screen would show it (see recorded()).
+  static async open(browser, site, {query = '', ratio = 1, touch = false, before, record} = {}) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     const viewer = new ViewerPage(context, page, ratio);
@@ -144,6 +146,15 @@ export class ViewerPage {
     }
     await page.evaluateOnNewDocument(countWakeUps);
     if (before) await before(page);
+    if (record) {
+      await viewer.setScreen(560, 440);  // small frames, quick to send
+      viewer.screencast = [];
+      viewer.cdp.on('Page.screencastFrame', ({data, sessionId}) => {
+        viewer.cdp.send('Page.screencastFrameAck', {sessionId}).catch(() => {});
+        viewer.screencast.push(data);
+      });
+      await viewer.cdp.send('Page.startScreencast', {format: 'png', everyNthFrame: 1});
+    }
     await page.goto(site.url + query, {waitUntil: 'load'});
     return viewer;
   }
@@ -221,6 +232,28 @@ export class ViewerPage {
       }
     }
     return rgb;
+  }
+
+  // The pictures of the frames recorded so far, each change once: frame numbers,
+  // kBackground or kUnknown. Frames the page made while the last one was being sent
+  // are not among them: a picture that stays up for a while is.
+  async recorded() {
+    await this.cdp.send('Page.stopScreencast');
+    const box = await this.canvasBox();
+    const seen = [];
+    for (const data of this.screencast) {
+      const png = PNG.sync.read(Buffer.from(data, 'base64'));
+      const rgb = new Uint8Array(kFrameWidth * kFrameHeight * 3);
+      for (let y = 0; y < kFrameHeight; ++y) {
+        for (let x = 0; x < kFrameWidth; ++x) {
+          const from = ((box.y + kInterior + y) * png.width + box.x + kInterior + x) * 4;
+          rgb.set(png.data.subarray(from, from + 3), (y * kFrameWidth + x) * 3);
+        }
+      }
+      const frame = identify(rgb, this.frames);
+      if (seen.at(-1) !== frame) seen.push(frame);
+    }
+    return seen;
   }
 
   // The frame on screen now: 0 to 17, kBackground or kUnknown.
@@ -362,11 +395,23 @@ export class ViewerPage {
     await this.click(x, y, 2);
   }
 
-  async touch(type, x, y) {
+  // `timestamp` (seconds since the epoch) is when the touch happened, where the test
+  // says, for gestures that the browser recognises by their timing.
+  async touch(type, x, y, timestamp) {
     const box = await this.canvasBox();
     await this.cdp.send('Input.dispatchTouchEvent', {
       type, touchPoints: type === 'touchEnd' ? [] : [{x: box.x + x, y: box.y + y}],
+      ...(timestamp ? {timestamp} : {}),
     });
+  }
+
+  // Two quick taps, quick by their timestamps however slowly they are delivered.
+  async doubleTap(x, y) {
+    const start = Date.now() / 1000;
+    for (let i = 0; i < 2; ++i) {
+      await this.touch('touchStart', x, y, start + 0.1 * i);
+      await this.touch('touchEnd', x, y, start + 0.1 * i + 0.05);
+    }
   }
 }
 

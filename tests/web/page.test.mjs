@@ -81,13 +81,17 @@ test('a sunken border around the picture, as on the desktop', () => withViewer({
 }));
 
 test('only built-in frames show, each within 1 of libjpeg-turbo\'s pixels: Image1, then in order',
-     () => withViewer({}, async viewer => {
-       const seen = await viewer.watch(3);
-       const frames = seen.filter(frame => frame !== kBackground);
-       assert.ok(!seen.includes(kUnknown), `seen: ${seen}`);
-       // Image1 shows while the other frames load, which a quick machine does before the
-       // first screenshot comes; then the loop's first frame.
-       assert.ok(frames[0] <= 1, `Image1 or the loop's first frame first: ${seen}`);
+     () => withViewer({record: true}, async viewer => {
+       // Recorded without screenshots meanwhile, until the run has made a few passes.
+       await viewer.page.waitForFunction(() => window.sfRefreshTimes.length >= 3, {polling: 50});
+       // What the screen showed from the start: the page before its style, a blank
+       // canvas, then Image1 for as long as the other frames take to load, then the run.
+       const seen = await viewer.recorded();
+       const shown = seen.slice(seen.findIndex(frame => frame !== kUnknown));
+       const frames = shown.filter(frame => frame !== kBackground);
+       assert.ok(!shown.includes(kUnknown), `seen: ${seen}`);
+       assert.equal(frames[0], 0, `Image1 first: ${seen}`);
+       assert.ok(frames.length > 1, `then the run: ${seen}`);
        // One whole turn and more: every frame is checked against the desktop's.
        await viewer.expectRun(+1, 2 * 18);
      }));
@@ -123,12 +127,7 @@ test('a hidden page draws nothing, and shown again the viewer carries on',
 for (const [how, end, touch] of [
   ['Escape', viewer => viewer.type('Escape')],
   ['a double-click on the picture', viewer => viewer.doubleClick(200, 200)],
-  ['a double tap on the picture', async viewer => {
-    for (let i = 0; i < 2; ++i) {
-      await viewer.touch('touchStart', 200, 200);
-      await viewer.touch('touchEnd');
-    }
-  }, true],
+  ['a double tap on the picture', viewer => viewer.doubleTap(200, 200), true],
 ]) {
   test(`${how} ends the viewer, and the page says so where the picture was`,
        () => withViewer({touch}, async viewer => {
