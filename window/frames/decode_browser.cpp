@@ -24,21 +24,12 @@ EM_ASYNC_JS(int, sf_decode_jpeg,
   throw FrameError(std::string(frame) + ": " + message);
 }
 
-// A browser decodes what it can of a cut or damaged stream and fills the rest, as
-// libjpeg does; a stream's first and last markers tell a cut stream apart, as the
-// Windows decoder does.
-bool StartsWithStartOfImage(std::span<const std::uint8_t> jpeg) {
-  return jpeg.size() >= 3 && jpeg[0] == 0xFF && jpeg[1] == 0xD8 && jpeg[2] == 0xFF;
-}
-
-bool EndsWithEndOfImage(std::span<const std::uint8_t> jpeg) {
-  return jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xFF && jpeg[jpeg.size() - 1] == 0xD9;
-}
-
 }  // namespace
 
 DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_view frame) {
   if (jpeg.empty()) Fail(frame, "image is empty");
+  // A browser decodes what it can of a cut or damaged stream and fills the rest: the
+  // stream's first and last markers tell what it was.
   if (!StartsWithStartOfImage(jpeg)) Fail(frame, "not a readable JPEG image: no JPEG header");
   DecodedFrame decoded;
   decoded.pixels.resize(static_cast<std::size_t>(kFrameWidth) * kFrameHeight);

@@ -41,23 +41,13 @@ IWICImagingFactory& Factory(std::string_view frame) {
   return *factory.get();
 }
 
-// Every JPEG stream starts with the start-of-image marker and ends with the
-// end-of-image marker. WIC reports most faults alike (some decoders decode the whole
-// image when they are made), so the markers tell a stream that is no JPEG at all from
-// one that is damaged. And WIC's decoders, like libjpeg's, may fill a stream that
-// stops early with grey instead of failing: a cut stream is caught by its end.
-bool StartsWithStartOfImage(std::span<const std::uint8_t> jpeg) {
-  return jpeg.size() >= 3 && jpeg[0] == 0xFF && jpeg[1] == 0xD8 && jpeg[2] == 0xFF;
-}
-
-bool EndsWithEndOfImage(std::span<const std::uint8_t> jpeg) {
-  return jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xFF && jpeg[jpeg.size() - 1] == 0xD9;
-}
-
 }  // namespace
 
 DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_view frame) {
   if (jpeg.empty()) Fail(frame, "image is empty");
+  // WIC reports most faults alike, so the markers tell a stream that is no JPEG at all
+  // from one that is damaged; and it may fill a stream that stops early with grey
+  // instead of failing: a cut stream is caught by its end.
   if (!StartsWithStartOfImage(jpeg)) Fail(frame, "not a readable JPEG image: no JPEG header");
   const bool whole = EndsWithEndOfImage(jpeg);
   IWICImagingFactory& factory = Factory(frame);

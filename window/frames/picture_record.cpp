@@ -56,4 +56,12 @@ std::vector<std::uint8_t> MakePictureRecord(std::span<const std::uint8_t> jpeg) 
   return record;
 }
 
+bool StartsWithStartOfImage(std::span<const std::uint8_t> jpeg) {
+  return jpeg.size() >= 3 && jpeg[0] == 0xFF && jpeg[1] == 0xD8 && jpeg[2] == 0xFF;
+}
+
+bool EndsWithEndOfImage(std::span<const std::uint8_t> jpeg) {
+  return jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xFF && jpeg[jpeg.size() - 1] == 0xD9;
+}
+
 }  // namespace sf

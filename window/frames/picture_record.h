@@ -25,6 +25,12 @@ std::span<const std::uint8_t> ReadPictureRecord(std::span<const std::uint8_t> re
 // The record that carries `jpeg`: the inverse of ReadPictureRecord.
 std::vector<std::uint8_t> MakePictureRecord(std::span<const std::uint8_t> jpeg);
 
+// Whether `jpeg` starts with a JPEG's start-of-image marker, and ends with its
+// end-of-image marker. Decoders that fill what a damaged or cut stream lacks (WIC, a
+// browser's) tell a stream that is no JPEG, or one cut short, by these.
+bool StartsWithStartOfImage(std::span<const std::uint8_t> jpeg);
+bool EndsWithEndOfImage(std::span<const std::uint8_t> jpeg);
+
 // Decodes a baseline JPEG into a 512 x 384 frame. Throws FrameError naming `frame` if
 // the stream is not a JPEG, is damaged or truncated (warnings count as errors: a
 // half-decoded picture is never returned), or is not 512 x 384.
