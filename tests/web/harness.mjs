@@ -164,6 +164,9 @@ export class ViewerPage {
     this.page = page;
     this.ratio = ratio;
     this.scale = ratio;  // what the viewer draws at, by default
+    // The picture's top-left in the canvas's device pixels, where it is not inside the
+    // border at the canvas's top-left (full screen).
+    this.origin = null;
     this.frames = catalog('cross');
     this.box = null;
   }
@@ -209,8 +212,9 @@ export class ViewerPage {
   // not a block of scale x scale device pixels all of one colour.
   async picture() {
     const css = 1 / this.ratio;
-    const png = await this.grab(kInterior * this.scale * css, kInterior * this.scale * css,
-                                kFrameWidth * this.scale * css, kFrameHeight * this.scale * css);
+    const [left, top] = this.origin ?? [kInterior * this.scale, kInterior * this.scale];
+    const png = await this.grab(left * css, top * css, kFrameWidth * this.scale * css,
+                                kFrameHeight * this.scale * css);
     const s = this.scale;
     assert.equal(png.width, kFrameWidth * s, 'the picture is 512 x 384 blocks of scale pixels');
     const rgb = new Uint8Array(kFrameWidth * kFrameHeight * 3);

@@ -24,6 +24,7 @@ var SFPage = {
   timers: new Set(),
   pointerType: '',
   over: false,
+  fullScreen: false,
 
   dpi() {
     return 96 * (window.devicePixelRatio || 1);
@@ -230,7 +231,8 @@ var SFPage = {
     this.on(canvas, 'dblclick', e => this.doubleTap(e));
     this.on(canvas, 'contextmenu', e => e.preventDefault());
     this.on(canvas, 'contextrestored', () => this.events.push([5]));
-    this.on(window, 'resize', () => this.densityChanged());
+    this.on(window, 'resize', () => this.resized());
+    this.on(document, 'fullscreenchange', () => this.fullScreenChanged());
     this.watchDensity();
   },
 
@@ -238,9 +240,9 @@ var SFPage = {
   // each auto-repeat; shortcuts with Ctrl or the system key stay the browser's.
   key(e) {
     if (e.isComposing) return;
-    // F1 (the keys panel) and F2 (the next stereo mode) are the viewer's, not the
-    // browser's help page; F11 stays the browser's own full screen.
-    const fn = /^F([12])$/.exec(e.key);
+    // F1 (the keys panel), F2 (the next stereo mode) and F11 (full screen) are the
+    // viewer's, not the browser's help page and its full screen of the whole page.
+    const fn = /^F(1|2|11)$/.exec(e.key);
     if (fn) {
       e.preventDefault();
       this.events.push([7, Number(fn[1])]);
@@ -335,6 +337,54 @@ var SFPage = {
     if (bit) this.events.push([3, bit, x, y]);
   },
 
+  // --- Full screen: the canvas alone, through the Fullscreen API. ---
+
+  // Asked for by a key press a moment ago, which is what lets a page take the screen;
+  // a refusal (an embedding frame that does not allow it, say) leaves the page as it
+  // was, as if the key had not been pressed.
+  setFullScreen(on) {
+    if (on && !document.fullscreenElement) {
+      this.canvas.requestFullscreen({navigationUI: 'hide'}).catch(() => {});
+    } else if (!on && document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    }
+  },
+
+  // In or out, however it happened: by the viewer's key, or by the browser (its Escape
+  // key, its own controls).
+  fullScreenChanged() {
+    if (this.over) return;
+    const full = document.fullscreenElement === this.canvas;
+    if (!full && !this.fullScreen) return;
+    this.fullScreen = full;
+    if (full) {
+      this.fillScreen(true);
+    } else {
+      this.events.push([8, this.canvas.width, this.canvas.height, 0]);
+    }
+  },
+
+  // The browser stretches the canvas over the whole screen; its backing store becomes
+  // the screen's device pixels, so that the viewer draws them one for one.
+  // `entered`: the viewer hears of it even when the screen is the canvas's own size.
+  fillScreen(entered) {
+    const box = this.canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.round(box.width * ratio);
+    const height = Math.round(box.height * ratio);
+    if (width === this.canvas.width && height === this.canvas.height && !entered) return;
+    this.canvas.width = width;
+    this.canvas.height = height;
+    this.context.imageSmoothingEnabled = false;
+    this.events.push([8, width, height, 1]);
+  },
+
+  resized() {
+    if (this.over) return;
+    if (this.fullScreen) this.fillScreen(false);
+    this.densityChanged();
+  },
+
   // The page moved to a screen of another density, or was zoomed: a media query on the
   // ratio tells of the one, a resize of the other.
   watchDensity() {
@@ -376,6 +426,7 @@ var SFPage = {
     this.over = true;
     for (const listener of this.listeners) listener[0].removeEventListener(...listener.slice(1));
     this.listeners = [];
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     if (this.refreshRequest) cancelAnimationFrame(this.refreshRequest);
     for (const timer of this.timers) clearTimeout(timer);
     this.timers.clear();

@@ -20,6 +20,7 @@ EM_JS(double, sf_page_dpi, (), { return SFPage.dpi(); });
 EM_JS(void, sf_page_open, (const char* title, int width, int height, std::uint32_t background),
       { SFPage.open(UTF8ToString(title), width, height, background); });
 EM_JS(void, sf_page_set_size, (int width, int height), { SFPage.setSize(width, height); });
+EM_JS(void, sf_page_set_full_screen, (int on), { SFPage.setFullScreen(on != 0); });
 EM_JS(int, sf_page_take_picture, (const std::uint32_t* rgba, int width, int height),
       { return SFPage.takePicture(rgba, width, height); });
 EM_JS(void, sf_page_drop_picture, (int picture), { SFPage.dropPicture(picture); });
@@ -98,6 +99,10 @@ void WebPlatform::SetClientSize(int width, int height) {
   sf_page_set_size(width, height);
 }
 
+void WebPlatform::SetFullScreen(bool on) {
+  sf_page_set_full_screen(on ? 1 : 0);
+}
+
 PlatformPicture WebPlatform::TakePicture(const DecodedFrame& frame) {
   // A canvas takes R, G, B, A bytes: a little-endian word 0xAABBGGRR.
   std::vector<std::uint32_t> rgba(frame.pixels.size());
@@ -174,6 +179,9 @@ void WebPlatform::PumpEvents() {
         break;
       case 7:
         events.FunctionKey(ToInt(e[0]));
+        break;
+      case 8:
+        events.Resized(ToInt(e[0]), ToInt(e[1]), e[2] != 0);
         break;
       default:
         break;

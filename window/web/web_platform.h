@@ -20,7 +20,7 @@ class WebPlatform final : public Platform {
             PlatformEvents& events) override;
   void AwaitVisible() override;
   void SetClientSize(int width, int height) override;
-  void SetFullScreen(bool) override {}  // the browser's own F11 fills the screen
+  void SetFullScreen(bool on) override;
 
   PlatformPicture TakePicture(const DecodedFrame& frame) override;
   void DropPicture(PlatformPicture picture) override;

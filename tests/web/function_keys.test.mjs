@@ -1,0 +1,155 @@
+// The function keys on the page: the keys panel (F1), the next stereo mode (F2) and full
+// screen through the browser's Fullscreen API (F11).
+import assert from 'node:assert/strict';
+import {after, before, test} from 'node:test';
+
+import {catalog, kClientHeight, kClientWidth, kFrameHeight, kFrames, kFrameWidth, kInterior,
+        launchBrowser, startSite, ViewerPage} from './harness.mjs';
+
+let site;
+let chromium;
+before(async () => {
+  site = await startSite();
+  chromium = await launchBrowser();
+});
+after(async () => {
+  await chromium?.close();
+  await site?.close();
+});
+
+async function withViewer(options, body) {
+  const viewer = await ViewerPage.open(chromium.browser, site, options);
+  try {
+    await viewer.waitForLoop();
+    await body(viewer);
+    assert.deepEqual(viewer.errors, [], 'no uncaught error on the page');
+  } finally {
+    await viewer.close();
+  }
+}
+
+const ahead = frame => (frame + 1) % kFrames;
+
+// Waits until the picture is one of the frames the viewer is expected to show now.
+async function awaitShown(viewer) {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const frame = await viewer.shown();
+    if (frame >= 0) return frame;
+    assert.ok(Date.now() < deadline, 'the picture never became one of the expected frames');
+  }
+}
+
+test('F1 shows the keys panel over the running picture until F1 or a command key',
+     () => withViewer({}, async viewer => {
+       await viewer.type('F1');
+       viewer.frames = catalog('cross-panel');
+       await viewer.expectRun(+1, 4);  // the engine runs on beneath the panel
+       await viewer.type('F1');
+       viewer.frames = catalog('cross');
+       await viewer.expectRun(+1, 4);
+
+       await viewer.type('F1');
+       viewer.frames = catalog('cross-panel');
+       await awaitShown(viewer);
+       await viewer.type('*');  // takes the panel away, and still stops the run
+       viewer.frames = catalog('cross');
+       const stopped = await viewer.waitStill();
+       await viewer.type('*');
+       assert.equal(await viewer.waitStill(), ahead(stopped));
+       assert.equal(await viewer.page.evaluate(() => window.scrollY), 0, 'no help page');
+     }));
+
+test('F2 steps through every stereo mode, each shown as that mode shows it',
+     () => withViewer({}, async viewer => {
+       for (const mode of ['parallel', 'anaglyph', 'left', 'right', 'cross']) {
+         await viewer.type('F2');
+         viewer.frames = catalog(mode);
+         // A whole turn in the first: every frame is made again, none kept from before.
+         await viewer.expectRun(+1, mode === 'parallel' ? kFrames : 4);
+       }
+       // Stopped: the same frame in the next mode, and the panel names the mode.
+       await viewer.type('*');
+       const stopped = await viewer.waitStill();
+       await viewer.type('F2');
+       viewer.frames = catalog('parallel');
+       assert.equal(await awaitShown(viewer), stopped);
+       await viewer.type('F1');
+       viewer.frames = catalog('parallel-panel');
+       assert.equal(await awaitShown(viewer), stopped);
+     }));
+
+// The whole screen as one grab, in device pixels.
+async function screen(viewer) {
+  const box = await viewer.canvasBox();
+  return viewer.grab(0, 0, box.width, box.height);
+}
+
+// Every device pixel of `png` outside the rectangle is black.
+function blackOutside(png, left, top, width, height) {
+  for (let y = 0; y < png.height; ++y) {
+    for (let x = 0; x < png.width; ++x) {
+      if (x >= left && x < left + width && y >= top && y < top + height) continue;
+      const at = (y * png.width + x) * 4;
+      const rgb = png.data.subarray(at, at + 3);
+      if (rgb.some(v => v !== 0)) return `(${x}, ${y}) is ${[...rgb]}`;
+    }
+  }
+  return '';
+}
+
+// `ratio` device pixels per CSS pixel of a 1200 x 900 screen; `scale` the largest whole
+// scale at which the picture fits it.
+for (const [ratio, scale] of [[1, 2], [2, 4]]) {
+  test(`F11 at ${ratio} device pixels a CSS pixel: the canvas takes the screen, the picture ` +
+           `${scale} times on black, the pointer where it shows; F11 and the browser's own ` +
+           `way out give the page back`,
+       () => withViewer({ratio}, async viewer => {
+         const width = 1200 * ratio;
+         const height = 900 * ratio;
+         const left = (width - kFrameWidth * scale) / 2;
+         const top = (height - kFrameHeight * scale) / 2;
+         const border = kInterior * scale;
+         for (const leave of ['F11', 'the browser']) {
+           await viewer.type('F11');
+           await viewer.page.waitForFunction(
+               w => document.fullscreenElement && document.getElementById('picture').width === w,
+               {polling: 50, timeout: 30000}, width);
+           viewer.box = null;
+           viewer.scale = scale;
+           viewer.origin = [left, top];
+           await viewer.expectRun(+1, 4);  // every block whole, every frame a built-in one
+           let why;
+           for (const deadline = Date.now() + 30000; Date.now() < deadline;) {
+             why = blackOutside(await screen(viewer), left - border, top - border,
+                                kFrameWidth * scale + 2 * border, kFrameHeight * scale + 2 * border);
+             if (!why) break;
+           }
+           assert.equal(why, '', 'black around the picture and its border');
+
+           // The pointer acts where the picture is: hand-crank mode, then one down.
+           const css = (from, v) => (from + v * scale + scale - 1) / ratio;
+           await viewer.click(css(left, 100), css(top, 100));
+           await viewer.moveTo(css(left, 100), css(top, 140));
+           const cranked = await viewer.waitStill();
+           await viewer.moveTo(css(left, 100), css(top, 141));
+           assert.equal(await viewer.waitStill(), ahead(cranked), 'one frame pixel down');
+           await viewer.click(css(left, 100), css(top, 141));  // the run again
+
+           if (leave === 'F11') {
+             await viewer.type('F11');
+           } else {
+             await viewer.page.evaluate(() => document.exitFullscreen());  // its Escape key
+           }
+           await viewer.page.waitForFunction(
+               w => !document.fullscreenElement && document.getElementById('picture').width === w,
+               {polling: 50, timeout: 30000}, kClientWidth * ratio);
+           viewer.box = null;
+           viewer.scale = ratio;
+           viewer.origin = null;
+           const box = await viewer.canvasBox();
+           assert.deepEqual([box.width, box.height], [kClientWidth, kClientHeight], leave);
+           await viewer.expectRun(+1, 4);
+         }
+       }));
+}
