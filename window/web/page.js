@@ -49,8 +49,12 @@ var SFPage = {
 
   setSize(width, height, damaged = true) {
     const canvas = this.canvas;
-    canvas.width = width;
-    canvas.height = height;
+    // A new size clears the canvas and makes its pixels again: not when it has that
+    // size already, as it has when the page opens at the default scale.
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
     // Exactly one device pixel per canvas pixel: the CSS size is the backing store's
     // divided by the ratio.
     const ratio = window.devicePixelRatio || 1;
@@ -58,6 +62,7 @@ var SFPage = {
     canvas.style.height = height / ratio + 'px';
     // A new size resets the context; frame pixels are blocks, never smoothed.
     this.context.imageSmoothingEnabled = false;
+    this.relaidOut();
     if (damaged) this.events.push([5]);
   },
 
@@ -126,12 +131,14 @@ var SFPage = {
   // A frame goes up in the next animation frame, so at most one per display refresh,
   // and a hidden page draws nothing until it is shown again.
   present(id, x, y, scale) {
-    this.presented = [id, x, y, scale];
+    // Placed for the canvas as the viewer last heard of it: not drawn when the canvas
+    // has changed since (see relaidOut), and the viewer is yet to hear of it.
+    this.presented = this.events.some(e => e[0] === 5 || e[0] === 8) ? null : [id, x, y, scale];
     if (this.refreshRequest || this.over) return;
     this.refreshRequest = requestAnimationFrame(time => {
       this.refreshRequest = 0;
       this.sawRefresh(time);
-      this.draw(...this.presented);
+      if (this.presented) this.draw(...this.presented);
       this.presented = null;
       this.refreshCame();
     });
@@ -360,6 +367,7 @@ var SFPage = {
     if (full) {
       this.fillScreen(true);
     } else {
+      this.relaidOut();
       this.events.push([8, this.canvas.width, this.canvas.height, 0]);
     }
   },
@@ -376,7 +384,15 @@ var SFPage = {
     this.canvas.width = width;
     this.canvas.height = height;
     this.context.imageSmoothingEnabled = false;
+    this.relaidOut();
     this.events.push([8, width, height, 1]);
+  },
+
+  // A frame waiting for the next animation frame was placed for the canvas as it was:
+  // it is not drawn. The viewer, told of the change, paints the whole canvas anew, that
+  // frame included; the animation frame still comes, as the viewer waits for it.
+  relaidOut() {
+    this.presented = null;
   },
 
   resized() {
@@ -402,6 +418,10 @@ var SFPage = {
   // --- What the page says. ---
 
   say(lines, kind) {
+    if (document.readyState === 'loading') {  // stopped before the page has been read
+      document.addEventListener('DOMContentLoaded', () => this.say(lines, kind), {once: true});
+      return;
+    }
     const said = this.element('said');
     said.replaceChildren();
     said.className = kind;
@@ -479,6 +499,25 @@ var SFPage = {
     return lengthBytesUTF8(text);
   },
 };
+
+// The program's code as index.html began compiling it while the page loaded (fetched
+// here when it did not), made an instance of for the runtime.
+Module['instantiateWasm'] = (imports, receive) => {
+  const compiled = Module['compiled'] ||
+                   fetch(locateFile('straight-four.wasm'))
+                       .then(response => response.arrayBuffer())
+                       .then(bytes => WebAssembly.compile(bytes));
+  compiled.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+      .catch(error => abort('cannot load straight-four.wasm: ' + String(error && error.message || error)));
+  return {};
+};
+
+// The program opens its canvas, so it starts no sooner than the page has been read.
+Module['preRun'] = [].concat(Module['preRun'] || [], () => {
+  if (document.readyState !== 'loading') return;
+  addRunDependency('page');
+  document.addEventListener('DOMContentLoaded', () => removeRunDependency('page'), {once: true});
+});
 
 // Whatever stops the program without its own message (a failure of the runtime itself)
 // is still said on the page, in one line.
