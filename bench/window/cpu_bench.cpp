@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/window/x_harness.h"
+#include "tests/xharness/x_harness.h"
 #include "window/viewport.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "engine/animation_state.h"
 #include "engine/delay.h"
 #include "engine/step.h"
-#include "tests/window/x_harness.h"
+#include "tests/xharness/x_harness.h"
 #include "window/frames/builtin_frames.h"
 #include "window/viewer.h"
 #include "window/viewport.h"

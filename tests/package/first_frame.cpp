@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/window/x_harness.h"
+#include "tests/xharness/x_harness.h"
 #include "window/viewport.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/animation_state.h"
-#include "tests/window/x_harness.h"
+#include "tests/xharness/x_harness.h"
 #include "window/frames/builtin_frames.h"
 #include "window/stereo.h"
 #include "window/viewport.h"

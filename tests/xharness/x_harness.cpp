@@ -1,6 +1,6 @@
 // Xvfb, child processes and an XTEST-driving X client for the real-window tests and
 // the benchmark.
-#include "tests/window/x_harness.h"
+#include "tests/xharness/x_harness.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
