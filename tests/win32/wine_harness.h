@@ -1,40 +1,32 @@
-// Drives the Windows program from Linux: an Xvfb of its own, a Windows program under
-// Wine as a child process, and an X client that finds the program's window by title,
-// reads its pixels and sends it input through XTEST. Under Wine with no window manager
-// the client area of a top-level window is an X window of exactly the client size
-// that carries the window's title, so positions here are client-area pixels.
-// No test framework here, so the benchmark shares it.
+// Drives the Windows program from Linux: a Windows program under Wine as a child
+// process, in a throw-away prefix, with the X harness's Xvfb and client to see and
+// drive its window. Under Wine with no window manager the X window that carries a
+// top-level window's title is its client area, of exactly the client size, so
+// positions here are client-area pixels. No test framework here, so the benchmark
+// shares it.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/xharness/x_harness.h"
 #include "window/frames/builtin_frames.h"
-
-struct _XDisplay;
 
 namespace sf::wine {
 
-using Clock = std::chrono::steady_clock;
-using XWindow = unsigned long;
+using xharness::Clock;
+using xharness::XClient;
+using xharness::XWindow;
 
-// A private X server on a display number it picks itself. Killed on destruction.
-class Xvfb {
+// A private X server with the screen the Windows program's tests are written for:
+// 1280 x 1024, where full screen shows the picture at scale 2 with room around it.
+class Xvfb : public xharness::Xvfb {
  public:
-  Xvfb();  // throws std::runtime_error
-  ~Xvfb();
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-  const std::string& display_name() const { return display_name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_name_;
+  Xvfb() : xharness::Xvfb({"-screen", "0", "1280x1024x24"}) {}
 };
 
 struct Exit {
@@ -52,8 +44,8 @@ struct Surroundings {
 };
 
 // `program` (a .exe) run by cmake/wine-run in a throw-away prefix, on `display` (""
-// for none), with its output kept in a file. It starts and ends a Wine session of its
-// own: only one may run at a time (the tests hold a ctest lock).
+// for none), with its output kept. It starts and ends a Wine session of its own: only
+// one may run at a time (the tests hold a ctest lock).
 class WineProgram {
  public:
   enum class Session { kOwn, kShared };
@@ -67,18 +59,16 @@ class WineProgram {
   WineProgram(const WineProgram&) = delete;
   WineProgram& operator=(const WineProgram&) = delete;
 
-  Clock::time_point started() const { return started_; }
+  Clock::time_point started() const { return process_->started(); }
   std::optional<Exit> Wait(std::chrono::milliseconds timeout);
-  Exit Kill();  // ends it at once; its peak memory is still measured
-  std::string Output() const;
+  Exit Kill();                 // ends it at once; its peak memory is still measured
+  std::string Output() const;  // its standard output, then its standard error
 
  private:
   Session session_;
   std::string prefix_;
-  pid_t pid_ = -1;
-  Clock::time_point started_;
-  std::optional<Exit> exit_;
-  std::string output_path_;
+  // Wine's helpers run in its process group, and go with it.
+  std::unique_ptr<xharness::Process> process_;
 };
 
 // Ends every Wine process of the prefix, making the prefix first if it is not there
@@ -108,32 +98,5 @@ struct Match {
 };
 Match NearestFrame(const std::vector<DecodedFrame>& frames,
                    const std::vector<std::uint32_t>& pixels);
-
-class XClient {
- public:
-  explicit XClient(const std::string& display_name);
-  ~XClient();
-  XClient(const XClient&) = delete;
-  XClient& operator=(const XClient&) = delete;
-
-  // A viewable window anywhere in the tree whose WM_NAME or _NET_WM_NAME is `title`.
-  std::optional<XWindow> FindWindow(const std::string& title, std::chrono::milliseconds timeout);
-  std::string Title(XWindow window);
-  std::pair<int, int> Size(XWindow window);
-  std::pair<int, int> Position(XWindow window);  // the window's top-left on the screen
-  // Client-area pixels, row-major, 0x00RRGGBB; empty if the window is gone.
-  std::vector<std::uint32_t> Grab(XWindow window, int x, int y, int width, int height);
-
-  void Focus(XWindow window);
-  void MovePointer(XWindow window, int x, int y);
-  void Click();
-  void PressButton(bool down);  // the primary button, for a drag
-  void DoubleClick();
-  void TypeKeysym(unsigned long keysym);  // with Shift when the keymap needs it
-  void SendDeleteWindow(XWindow window);  // what a window manager sends on a close
-
- private:
-  _XDisplay* display_ = nullptr;
-};
 
 }  // namespace sf::wine

@@ -1,5 +1,5 @@
-// Xvfb, child processes and an XTEST-driving X client for the real-window tests and
-// the benchmark.
+// Xvfb, child processes, an XTEST-driving X client and the frames' catalogue for every
+// test and benchmark that drives a real window from Linux.
 #include "tests/xharness/x_harness.h"
 
 #include <X11/XKBlib.h>
@@ -146,12 +146,13 @@ void Xvfb::Signal(int signal) const {
 // ---- Process ----
 
 Process::Process(const std::string& path, const std::vector<std::string>& env,
-                 const std::vector<std::string>& args) {
-  char stderr_template[] = "/tmp/sf-window-test-stderr-XXXXXX";
+                 const std::vector<std::string>& args, const ProcessOptions& options)
+    : own_group_(options.own_group) {
+  char stderr_template[] = "/tmp/sf-child-stderr-XXXXXX";
   const int err = mkstemp(stderr_template);
   if (err < 0) Fail("mkstemp");
   stderr_path_ = stderr_template;
-  char stdout_template[] = "/tmp/sf-window-test-stdout-XXXXXX";
+  char stdout_template[] = "/tmp/sf-child-stdout-XXXXXX";
   const int out = mkstemp(stdout_template);
   if (out < 0) Fail("mkstemp");
   stdout_path_ = stdout_template;
@@ -173,6 +174,8 @@ Process::Process(const std::string& path, const std::vector<std::string>& env,
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
   if (pid_ == 0) {
+    if (own_group_) setpgid(0, 0);
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     dup2(err, STDERR_FILENO);
     dup2(out, STDOUT_FILENO);
     const int devnull = open("/dev/null", O_RDWR);
@@ -183,13 +186,15 @@ Process::Process(const std::string& path, const std::vector<std::string>& env,
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  // In the parent as well, so that a signal sent at once already finds the group.
+  if (own_group_) setpgid(pid_, pid_);
   close(err);
   close(out);
 }
 
 Process::~Process() {
   if (!status_) {
-    kill(pid_, SIGKILL);
+    Signal(SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   unlink(stderr_path_.c_str());
@@ -197,7 +202,7 @@ Process::~Process() {
 }
 
 void Process::Signal(int signal) const {
-  if (!status_) kill(pid_, signal);
+  if (!status_) kill(own_group_ ? -pid_ : pid_, signal);
 }
 
 std::optional<ExitStatus> Process::Wait(std::chrono::milliseconds timeout) {
@@ -280,40 +285,31 @@ XClient::~XClient() {
 std::optional<XWindow> XClient::FindWindow(const std::string& title,
                                            std::chrono::milliseconds timeout,
                                            std::chrono::milliseconds poll) {
-  const auto deadline = Clock::now() + timeout;
-  do {
+  // Depth first from the root, leaving out every window that is not viewable and, with
+  // it, all it holds, none of which can be.
+  const auto search = [&](const auto& self, XWindow window) -> std::optional<XWindow> {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes) ||
+        attributes.map_state != IsViewable) {
+      return std::nullopt;
+    }
+    if (NetWmName(window) == title || WmName(window) == title) return window;
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    std::optional<XWindow> found;
-    // Without a window manager the viewer's window is a child of the root; with one,
-    // it would sit one level down in a frame. Look at both levels.
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-      std::vector<::Window> candidates(children, children + count);
-      if (children != nullptr) XFree(children);
-      for (std::size_t i = 0; i < candidates.size() && !found; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display_, candidates[i], &attributes) ||
-            attributes.map_state != IsViewable) {
-          continue;
-        }
-        if (NetWmName(candidates[i]) == title || WmName(candidates[i]) == title) {
-          found = candidates[i];
-          break;
-        }
-        ::Window* inner = nullptr;
-        unsigned inner_count = 0;
-        if (XQueryTree(display_, candidates[i], &root, &parent, &inner, &inner_count)) {
-          for (unsigned j = 0; j < inner_count && !found; ++j) {
-            if (NetWmName(inner[j]) == title || WmName(inner[j]) == title) found = inner[j];
-          }
-          if (inner != nullptr) XFree(inner);
-        }
-      }
+    if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return std::nullopt;
+    const std::vector<::Window> inner(children, children + count);
+    if (children != nullptr) XFree(children);
+    for (const ::Window child : inner) {
+      if (const auto found = self(self, child)) return found;
     }
-    if (found) return found;
+    return std::nullopt;
+  };
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (const auto found = search(search, DefaultRootWindow(display_))) return found;
+    if (Clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(poll);
-  } while (Clock::now() < deadline);
-  return std::nullopt;
+  }
 }
 
 bool XClient::WindowExists(XWindow window) {
@@ -328,6 +324,11 @@ std::string XClient::NetWmName(XWindow window) {
 
 std::string XClient::WmName(XWindow window) {
   return StringProperty(display_, window, XA_WM_NAME, XA_STRING);
+}
+
+std::string XClient::Title(XWindow window) {
+  const std::string name = NetWmName(window);
+  return name.empty() ? WmName(window) : name;
 }
 
 std::pair<int, int> XClient::Size(XWindow window) {
@@ -384,22 +385,23 @@ std::vector<std::uint32_t> XClient::Grab(XWindow window, int x, int y, int width
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return pixels;
   pixels.resize(static_cast<std::size_t>(width) * height);
-  if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-      std::endian::native == std::endian::little) {
-    for (int row = 0; row < height; ++row) {
-      const auto* line =
-          reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
-      std::transform(line, line + width, pixels.begin() + static_cast<std::ptrdiff_t>(row) * width,
-                     [](std::uint32_t p) { return p & 0xFFFFFF; });
-    }
-    XDestroyImage(image);
-    return pixels;
-  }
+  // Xvfb's 24-bit screen keeps 32-bit pixels in our byte order: read straight from the
+  // rows, as XGetPixel's call per pixel is too slow for a watcher that must keep up
+  // with the frames on a busy machine.
+  const bool direct =
+      image->bits_per_pixel == 32 &&
+      image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst) &&
+      image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
   for (int row = 0; row < height; ++row) {
-    for (int col = 0; col < width; ++col) {
-      pixels[static_cast<std::size_t>(row) * width + col] =
-          static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFF;
+    const auto out = pixels.begin() + static_cast<std::ptrdiff_t>(row) * width;
+    if (direct) {
+      const auto* line = reinterpret_cast<const std::uint32_t*>(
+          image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line);
+      std::transform(line, line + width, out, [](std::uint32_t p) { return p & 0xFFFFFF; });
+      continue;
     }
+    for (int column = 0; column < width; ++column)
+      out[column] = static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF;
   }
   XDestroyImage(image);
   return pixels;

@@ -1,12 +1,11 @@
-// What the real-window tests and the start-up benchmark need to drive the viewer from
-// outside: an Xvfb of their own, the viewer as a child process, and an X client that
-// finds its window by title, reads its pixels and sends it real input through XTEST.
-// No test framework here, so the benchmark shares it.
+// What every test and benchmark that drives a real window from Linux needs, whether the
+// window is the Linux viewer's or the Windows program's under Wine: an Xvfb of its own,
+// a program as a child process, an X client that finds a window by title, reads its
+// pixels and sends it real input through XTEST, and the built-in frames told apart by
+// their pixels. No test framework here, so the benchmarks share it.
 #pragma once
 
 #include <sys/types.h>
-
-#include <deque>
 
 #include <chrono>
 #include <cstdint>
@@ -52,6 +51,14 @@ struct ExitStatus {
   long max_rss_kb = 0;  // peak resident memory
 };
 
+// Where a child process runs, beyond its environment.
+struct ProcessOptions {
+  std::string directory{};  // its current folder; ours if empty
+  // A process group of its own, which signals and the end take whole: for a program
+  // that leaves helpers of its own running (Wine does).
+  bool own_group = false;
+};
+
 // A child process with a changed environment, and its standard output and error kept
 // in files.
 class Process {
@@ -59,14 +66,14 @@ class Process {
   // `env` entries "NAME=value" set a variable, "NAME" alone removes it; `args` follow
   // the program's name.
   Process(const std::string& path, const std::vector<std::string>& env,
-          const std::vector<std::string>& args = {});
-  ~Process();  // kills the process if it is still running
+          const std::vector<std::string>& args = {}, const ProcessOptions& options = {});
+  ~Process();  // kills the process, or its group, if it is still running
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
   pid_t pid() const { return pid_; }
   Clock::time_point started() const { return started_; }
-  void Signal(int signal) const;
+  void Signal(int signal) const;  // to its group, if it has one of its own
   // Waits up to `timeout` for the process to end; nothing if it is still running.
   std::optional<ExitStatus> Wait(std::chrono::milliseconds timeout);
   std::string StandardError() const;
@@ -74,6 +81,7 @@ class Process {
 
  private:
   pid_t pid_ = -1;
+  bool own_group_ = false;
   Clock::time_point started_;
   std::optional<ExitStatus> status_;
   std::string stderr_path_;
@@ -104,12 +112,17 @@ class XClient {
 
   _XDisplay* display() const { return display_; }
 
-  // A mapped top-level window whose _NET_WM_NAME or WM_NAME is `title`.
+  // A viewable window anywhere in the tree whose _NET_WM_NAME or WM_NAME is `title`,
+  // looked for every `poll` until `timeout` (once, for a timeout of 0). The viewer's
+  // window is a child of the root, or of a window manager's frame; the X window that
+  // carries a Windows program's title under Wine may sit deeper.
   std::optional<XWindow> FindWindow(const std::string& title, std::chrono::milliseconds timeout,
                                     std::chrono::milliseconds poll = std::chrono::milliseconds(10));
   bool WindowExists(XWindow window);
   std::string NetWmName(XWindow window);
   std::string WmName(XWindow window);
+  // The name a window manager would show: _NET_WM_NAME, else WM_NAME.
+  std::string Title(XWindow window);
   std::pair<int, int> Size(XWindow window);
   // Where the window's top-left is on the screen.
   std::pair<int, int> Position(XWindow window);
@@ -122,7 +135,8 @@ class XClient {
   };
   SizeHints NormalHints(XWindow window);
 
-  // The window's pixels in a rectangle of its client area, row-major, 0x00RRGGBB.
+  // The window's pixels in a rectangle of its client area, row-major, 0x00RRGGBB. Empty,
+  // which matches no picture, if the window is gone or the rectangle is not all in it.
   std::vector<std::uint32_t> Grab(XWindow window, int x, int y, int width, int height);
 
   // Replaces the server's resource database (what xrdb loads), e.g. "Xft.dpi:\t192\n".
