@@ -178,10 +178,7 @@ TEST_P(FullScreenTest, FillsTheScreenAtTheLargestWholeScaleAndGivesTheWindowBack
 
   // The hand-crank, in picture pixels: each one is scale x scale screen pixels.
   const int s = scale_;
-  MoveTo(100, 100);
-  x_->Click();
-  MoveTo(100, 140);
-  const int cranked = WaitStill();
+  const int cranked = EnterHandCrank();
   ASSERT_GE(cranked, 0);
   MoveTo(100, 141);  // s screen pixels down: one ahead
   EXPECT_EQ(WaitStill(), (cranked + 1) % kFrames);

@@ -100,11 +100,7 @@ TEST_F(ViewerTest, AWindowDestroyedByAnotherProgramEndsItWithOneLine) {
 }
 
 TEST_F(ViewerTest, PointerOverTheBorderIsNotThePictures) {
-  WaitForLoop();
-  x_->MovePointer(window_, 100, 100);
-  x_->Click();  // hand-crank mode
-  x_->MovePointer(window_, 100, 140);
-  const int cranked = WaitStill();
+  const int cranked = EnterHandCrank();
   ASSERT_GE(cranked, 0);
 
   // Up onto the top border, or level onto the side ones, would each turn the crank if

@@ -56,11 +56,7 @@ TEST_P(ScaledViewerTest, GrowsTheWindowBorderAndEveryFramePixelByTheScale) {
 }
 
 TEST_P(ScaledViewerTest, TheHandCrankTurnsAsAtScaleOne) {
-  WaitForLoop();
-  MoveTo(100, 100);
-  x_->Click();  // hand-crank mode
-  MoveTo(100, 140);
-  const int cranked = WaitStill();
+  const int cranked = EnterHandCrank();
   ASSERT_GE(cranked, 0);
 
   MoveTo(100, 150);  // down: one ahead

@@ -255,6 +255,18 @@ class ViewerTest : public ::testing::Test {
     return frame;
   }
 
+  // Enters hand-crank mode from the start-up run as a user would: a click on the
+  // picture, then a move down it, which stops the run one step on. The pointer rests
+  // at (100, 140) of the picture; returns the frame the engine then stands still on,
+  // as WaitStill does.
+  int EnterHandCrank() {
+    WaitForLoop();
+    MoveTo(100, 100);
+    x_->Click();
+    MoveTo(100, 140);
+    return WaitStill();
+  }
+
   ExitStatus WaitForExit() {
     const auto status = viewer_->Wait(20s);
     if (!status) {

@@ -131,11 +131,7 @@ TEST_F(ViewerTest, AHeldKeyActsOnEveryRepeat) {
 }
 
 TEST_F(ViewerTest, HandCrankTurnsWithThePointerAndTheSecondClickResumesTheRun) {
-  WaitForLoop();
-  x_->MovePointer(window_, 100, 100);
-  x_->Click();  // hand-crank mode; the start-up run goes on until the pointer moves
-  x_->MovePointer(window_, 100, 140);
-  const int cranked = WaitStill();
+  const int cranked = EnterHandCrank();
   ASSERT_GE(cranked, 0);
 
   x_->MovePointer(window_, 100, 180);  // down: one ahead
@@ -148,11 +144,7 @@ TEST_F(ViewerTest, HandCrankTurnsWithThePointerAndTheSecondClickResumesTheRun) {
 }
 
 TEST_F(ViewerTest, DragKeepsReportingThePointerOutsideTheWindow) {
-  WaitForLoop();
-  x_->MovePointer(window_, 100, 100);
-  x_->Click();  // hand-crank mode
-  x_->MovePointer(window_, 100, 140);
-  const int cranked = WaitStill();
+  const int cranked = EnterHandCrank();
   ASSERT_GE(cranked, 0);
 
   // With the button held the window keeps the pointer: positions above it arrive as
