@@ -218,19 +218,37 @@ class wine_window : public testing::Test {
     return false;
   }
 
-  // The frame once it has stayed the same for half a second (the engine at rest);
-  // nothing if it keeps moving for 20 s.
+  // The engine at rest. A pass that keeps the frame draws nothing under Wine, so all
+  // there is to see of a stopped engine is a picture that stays: for as long as four
+  // passes at the start-up pace (125 ms each), on every one of which a running engine
+  // would have moved it.
+  static constexpr auto kAtRest = 500ms;
+
+  // The frame once it has stayed on screen for kAtRest; nothing if it keeps moving for
+  // 20 s.
   std::optional<int> SettledFrame() {
     const auto deadline = Clock::now() + 20s;
     std::optional<int> last = FrameShown();
-    for (int same = 0; Clock::now() < deadline;) {
+    for (auto since = Clock::now(); Clock::now() < deadline;) {
+      // Looked at ten times a second: often enough to see a running engine move, seldom
+      // enough for the comparisons to leave the machine to the program.
       std::this_thread::sleep_for(100ms);
       const std::optional<int> now = FrameShown();
-      same = now && now == last ? same + 1 : 0;
-      if (same == 5) return now;
+      if (now && now == last && Clock::now() - since >= kAtRest) return now;
+      if (!now || now != last) since = Clock::now();
       last = now;
     }
     return std::nullopt;
+  }
+
+  // The frame at rest after a step that moves the picture off `from`: the picture
+  // leaves `from` (within 10 s, however late the program takes the step), then settles.
+  // `from` if it never leaves: the step did nothing.
+  std::optional<int> SettledFrameAfterLeaving(int from) {
+    const auto deadline = Clock::now() + 10s;
+    while (FrameShown() == from && Clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    return SettledFrame();
   }
 
   // Whether `frame` shows within 10 s; for steps whose result is known, so that no
@@ -243,12 +261,20 @@ class wine_window : public testing::Test {
     return testing::AssertionFailure() << "Image" << frame + 1 << " never showed; " << Nearest();
   }
 
-  // Stops the start-up run with the pointer at (x, y) of the picture, ready to turn
-  // the crank from there; the frame it stops on, as SettledFrame.
-  std::optional<int> StopWithPointerAt(int x, int y) {
+  // Once the start-up run shows, stops it with the pointer resting at (200, 100) of
+  // the picture and clicks there: hand-crank mode, ready to turn the crank from that
+  // place. The frame the engine stopped on, as SettledFrame; nothing if the run never
+  // showed or never stopped.
+  std::optional<int> EnterHandCrank() {
+    if (!Running()) {
+      ADD_FAILURE() << "the start-up run never showed; " << Nearest();
+      return std::nullopt;
+    }
     x_->TypeKeysym(XK_asterisk);
-    MoveTo(x, y);
-    return SettledFrame();
+    MoveTo(200, 100);
+    const std::optional<int> stopped = SettledFrame();
+    if (stopped) x_->Click();
+    return stopped;
   }
 
   // For a failure message: the built-in frame the last picture came nearest.
@@ -307,11 +333,9 @@ TEST_F(wine_window, keys_stop_and_step_the_engine) {
   const std::optional<int> stopped = SettledFrame();
   ASSERT_TRUE(stopped.has_value()) << Nearest();
   x_->TypeKeysym(XK_period);  // one ahead
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(SettledFrame(), (*stopped + 1) % kFrameCount);
+  EXPECT_EQ(SettledFrameAfterLeaving(*stopped), (*stopped + 1) % kFrameCount);
   x_->TypeKeysym(XK_slash);  // one back
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(SettledFrame(), *stopped);
+  EXPECT_EQ(SettledFrameAfterLeaving((*stopped + 1) % kFrameCount), *stopped);
   x_->TypeKeysym(XK_Escape);
   ExpectExitZero();
 }
@@ -494,22 +518,19 @@ TEST_P(wine_window_at_scale, title_size_look_and_first_frame_then_escape) {
 }
 
 TEST_P(wine_window_at_scale, hand_crank_turns_as_at_scale_one_then_double_click_quits) {
-  ASSERT_TRUE(Running());
-  const std::optional<int> stopped = StopWithPointerAt(200, 100);
+  const std::optional<int> stopped = EnterHandCrank();
   ASSERT_TRUE(stopped.has_value()) << Nearest();
-  x_->Click();                         // hand-crank mode
-  std::this_thread::sleep_for(600ms);  // beyond the double-click time
-  MoveTo(200, 140);                    // down: one frame ahead
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(SettledFrame(), (*stopped + 1) % kFrameCount);
+  const int ahead = (*stopped + 1) % kFrameCount;
+  MoveTo(200, 140);  // down: one frame ahead
+  EXPECT_EQ(SettledFrameAfterLeaving(*stopped), ahead);
   // Another screen pixel of the same picture pixel is no movement, as at scale 1, where
-  // the pointer cannot stop between them.
+  // the pointer cannot stop between them: the picture stays. (Taken as a move too late
+  // to be seen here, it would still leave the next step one frame off.)
   x_->MovePointer(window_, 200 * scale_ + scale_ - 1, 140 * scale_ + scale_ - 1);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(SettledFrame(), (*stopped + 1) % kFrameCount);
+  EXPECT_EQ(SettledFrame(), ahead);
   MoveTo(200, 120);  // up: one back
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(SettledFrame(), *stopped);
+  EXPECT_EQ(SettledFrameAfterLeaving(ahead), *stopped);
+  // Far from the click that entered the mode: a double-click of its own, however soon.
   x_->DoubleClick();
   ExpectExitZero();
 }
@@ -517,11 +538,9 @@ TEST_P(wine_window_at_scale, hand_crank_turns_as_at_scale_one_then_double_click_
 // Moves are coalesced on their way into the program and, within one pass, only the last
 // of them counts; so each step here is seen on screen before the next one is sent.
 TEST_F(wine_window, a_drag_beyond_the_window_keeps_turning_the_crank) {
-  ASSERT_TRUE(Running());
-  const std::optional<int> stopped = StopWithPointerAt(200, 100);
+  const std::optional<int> stopped = EnterHandCrank();
   ASSERT_TRUE(stopped.has_value()) << Nearest();
   const int s = *stopped;
-  x_->Click();       // hand-crank mode
   MoveTo(200, 140);  // down: one ahead
   ASSERT_TRUE(Reaches((s + 1) % kFrameCount));
   // Far enough from the click for no double-click, however soon after it.
