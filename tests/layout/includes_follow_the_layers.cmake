@@ -23,6 +23,9 @@ check("${SOURCE_DIR}/input/*" "(${toolkit}|window/)")
 check("${SOURCE_DIR}/window/frames/*.h" "(${toolkit}|input/|window/[a-z_]+\\.h)")
 check("${SOURCE_DIR}/window/frames/[bp]*.cpp" "(${toolkit}|input/|window/[a-z_]+\\.h)")
 check("${SOURCE_DIR}/window/*.[hc]*" "(${toolkit}|window/(x11|win32|web)/)")
+# The X harness stands below every test and benchmark that drives a real window, the
+# Wine ones included, and knows none of them.
+check("${SOURCE_DIR}/tests/xharness/*" "(tests/(window|win32|package)|bench/)")
 if(offenders)
   message(FATAL_ERROR "includes against the layout:\n${offenders}")
 endif()
