@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -70,6 +71,19 @@ std::string StringProperty(Display* display, XWindow window, Atom property, Atom
     XFree(data);
   }
   return value;
+}
+
+// A client message of the window manager protocols: `type` about `window`, with up to
+// five values, sent to `to` for the clients that selected `mask` there.
+void SendClientMessage(Display* display, XWindow to, long mask, XWindow window, Atom type,
+                       std::initializer_list<long> values = {}) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = type;
+  event.xclient.format = 32;
+  std::copy(values.begin(), values.end(), event.xclient.data.l);
+  XSendEvent(display, to, False, mask, &event);
 }
 
 // Tests poke at windows that may vanish under them; a BadWindow then is an answer,
@@ -487,14 +501,9 @@ void XClient::PressKey(unsigned long keysym, bool press) {
 }
 
 void XClient::SendDeleteWindow(XWindow window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, window, False, NoEventMask, &event);
+  SendClientMessage(
+      display_, window, NoEventMask, window, XInternAtom(display_, "WM_PROTOCOLS", False),
+      {static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False)), CurrentTime});
   XSync(display_, False);
 }
 
@@ -521,12 +530,8 @@ std::optional<std::pair<int, int>> XClient::RequestFrameExtents(std::chrono::mil
   while (!frame && Clock::now() < deadline) {
     // A window manager still starting up has not yet taken the root's messages, and
     // loses this one: asked again after a while.
-    XEvent ask{};
-    ask.xclient.type = ClientMessage;
-    ask.xclient.window = window;
-    ask.xclient.message_type = request;
-    ask.xclient.format = 32;
-    XSendEvent(display_, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &ask);
+    SendClientMessage(display_, root, SubstructureNotifyMask | SubstructureRedirectMask, window,
+                      request);
     XFlush(display_);
     const auto retry = std::min(deadline, Clock::now() + 250ms);
     while (!frame && WaitForEvent(retry)) {
