@@ -10,18 +10,19 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -817,11 +818,24 @@ std::optional<std::string> X11Platform::SettingsPath() {
 }
 
 std::optional<std::string> X11Platform::ReadFile(const std::string& path, std::size_t longest) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
+  // The system's own calls: a file stream would set up the C++ locales first, which
+  // costs the start-up almost half a megabyte of the library's pages.
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
   std::string text(longest, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(longest));
-  text.resize(static_cast<std::size_t>(file.gcount()));
+  std::size_t size = 0;
+  while (size < longest) {
+    const ssize_t got = read(file, text.data() + size, longest - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(file);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  close(file);
+  text.resize(size);
   return text;
 }
 
