@@ -1,34 +1,15 @@
 // The function keys on the page: the keys panel (F1), the next stereo mode (F2) and full
 // screen through the browser's Fullscreen API (F11).
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {catalog, kClientHeight, kClientWidth, kFrameHeight, kFrames, kFrameWidth, kInterior,
-        launchBrowser, startSite, ViewerPage} from './harness.mjs';
+import {catalog, kClientHeight, kClientWidth, kFrameHeight, kFrames, kFrameWidth, kInterior} from
+    './harness.mjs';
+import {ahead, siteAndBrowser, withViewer as withSharedViewer} from './suite.mjs';
 
-let site;
-let chromium;
-before(async () => {
-  site = await startSite();
-  chromium = await launchBrowser();
-});
-after(async () => {
-  await chromium?.close();
-  await site?.close();
-});
+const shared = siteAndBrowser();
 
-async function withViewer(options, body) {
-  const viewer = await ViewerPage.open(chromium.browser, site, options);
-  try {
-    await viewer.waitForLoop();
-    await body(viewer);
-    assert.deepEqual(viewer.errors, [], 'no uncaught error on the page');
-  } finally {
-    await viewer.close();
-  }
-}
-
-const ahead = frame => (frame + 1) % kFrames;
+const withViewer = (options, body) => withSharedViewer(shared, options, body);
 
 // Waits until the picture is one of the frames the viewer is expected to show now.
 async function awaitShown(viewer) {

@@ -1,33 +1,13 @@
 // The keys, the pointer and touch on the page, through the shared input rules.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {kFrames, launchBrowser, startSite, ViewerPage} from './harness.mjs';
+import {kFrames, ViewerPage} from './harness.mjs';
+import {ahead, back, siteAndBrowser, withViewer as withSharedViewer} from './suite.mjs';
 
-let site;
-let chromium;
-before(async () => {
-  site = await startSite();
-  chromium = await launchBrowser();
-});
-after(async () => {
-  await chromium?.close();
-  await site?.close();
-});
+const shared = siteAndBrowser();
 
-async function withViewer(options, body) {
-  const viewer = await ViewerPage.open(chromium.browser, site, options);
-  try {
-    await viewer.waitForLoop();
-    await body(viewer);
-    assert.deepEqual(viewer.errors, [], 'no uncaught error on the page');
-  } finally {
-    await viewer.close();
-  }
-}
-
-const ahead = frame => (frame + 1) % kFrames;
-const back = frame => (frame + kFrames - 1) % kFrames;
+const withViewer = (options, body) => withSharedViewer(shared, options, body);
 
 // Passes a second over a stretch of at least `milliseconds` of the page's own time.
 async function pace(viewer, milliseconds) {
@@ -63,7 +43,7 @@ test('each key stops, steps and runs the engine; other keys do nothing',
      }));
 
 test('space and "/" stay with the viewer: the page does not scroll', async () => {
-  const viewer = await ViewerPage.open(chromium.browser, site, {});
+  const viewer = await ViewerPage.open(shared.browser, shared.site, {});
   try {
     await viewer.setScreen(600, 420);  // the page is taller than that
     await viewer.waitForLoop();

@@ -3,33 +3,17 @@
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import {
-  framesDir, kBackground, kClientHeight, kClientWidth, kTitle, kUnknown, launchBrowser, siteDir,
-  startSite, ViewerPage,
+  framesDir, kBackground, kClientHeight, kClientWidth, kTitle, kUnknown, siteDir,
 } from './harness.mjs';
+import {siteAndBrowser, withViewer as withSharedViewer} from './suite.mjs';
 
-let site;
-let chromium;
-before(async () => {
-  site = await startSite();
-  chromium = await launchBrowser();
-});
-after(async () => {
-  await chromium?.close();
-  await site?.close();
-});
+const shared = siteAndBrowser();
 
-async function withViewer(options, body) {
-  const viewer = await ViewerPage.open(chromium.browser, site, options);
-  try {
-    await body(viewer);
-    assert.deepEqual(viewer.errors, [], 'no uncaught error on the page');
-  } finally {
-    await viewer.close();
-  }
-}
+const withViewer = (options, body) =>
+    withSharedViewer(shared, options, body, {running: false});
 
 const kEnded = 'The viewer has ended. Reload the page to start it again.';
 

@@ -1,26 +1,15 @@
 // The stereo modes and the scale: the same frames in another form, the same input.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {catalog, kClientHeight, kClientWidth, kFrames, launchBrowser, startSite, ViewerPage} from
-    './harness.mjs';
+import {catalog, kClientHeight, kClientWidth, ViewerPage} from './harness.mjs';
+import {ahead, siteAndBrowser} from './suite.mjs';
 
-let site;
-let chromium;
-before(async () => {
-  site = await startSite();
-  chromium = await launchBrowser();
-});
-after(async () => {
-  await chromium?.close();
-  await site?.close();
-});
-
-const ahead = frame => (frame + 1) % kFrames;
+const shared = siteAndBrowser();
 
 for (const mode of ['cross', 'parallel', 'anaglyph', 'left', 'right']) {
   test(`?stereo=${mode} shows that mode's frames and steps as ever`, async () => {
-    const viewer = await ViewerPage.open(chromium.browser, site, {query: `?stereo=${mode}`});
+    const viewer = await ViewerPage.open(shared.browser, shared.site, {query: `?stereo=${mode}`});
     try {
       viewer.frames = catalog(mode);  // anything but this mode's frames is unknown
       await viewer.expectRun(+1, 4);
@@ -45,7 +34,7 @@ for (const [ratio, query, scale] of [[2, '', 2], [1, '?scale=2', 2], [2, '?scale
   test(`at ${ratio} device pixels a CSS pixel${query ? ' and ' + query : ''}, each frame pixel ` +
            `is ${scale} x ${scale} device pixels, and the pointer acts where it did`,
        async () => {
-         const viewer = await ViewerPage.open(chromium.browser, site, {query, ratio});
+         const viewer = await ViewerPage.open(shared.browser, shared.site, {query, ratio});
          try {
            viewer.scale = scale;
            // A client pixel of the 96-dpi window, as CSS pixels: its last device pixel.
@@ -85,7 +74,7 @@ for (const [ratio, query, scale] of [[2, '', 2], [1, '?scale=2', 2], [2, '?scale
 }
 
 test('moved to a screen of another density, the canvas takes that scale at once', async () => {
-  const viewer = await ViewerPage.open(chromium.browser, site, {ratio: 2});
+  const viewer = await ViewerPage.open(shared.browser, shared.site, {ratio: 2});
   try {
     await viewer.waitForLoop();
     // Back to the screen's own density, 1: what a move to another monitor does.
