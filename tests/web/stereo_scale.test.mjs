@@ -48,13 +48,14 @@ for (const [ratio, query, scale] of [[2, '', 2], [1, '?scale=2', 2], [2, '?scale
            assert.deepEqual([box.width * ratio, box.height * ratio], backing,
                             'one canvas pixel on each device pixel');
 
-           // The border's outer lines are `scale` device pixels wide.
+           // The border, drawn with the first frame (the canvas is plain until then): its
+           // outer lines are `scale` device pixels wide.
+           await viewer.waitForLoop();  // picture() checks every block
            const png = await viewer.grab(0, 0, 8 / ratio, 8 / ratio);
            const grey = (x, y) => png.data[(y * png.width + x) * 4];
            for (let i = 0; i < scale; ++i) assert.equal(grey(4, i), 0x80, `top line, row ${i}`);
            assert.equal(grey(4, scale), 0x40, 'then the inner line');
 
-           await viewer.waitForLoop();  // picture() checks every block
            await viewer.expectRun(+1, 4);
            // The border is not the picture: these clicks change nothing.
            for (const [x, y] of [[1, 100], [100, 1]]) {
