@@ -38,11 +38,14 @@ export const kFrameHeight = 384;
 const kPatience = 30000;
 
 // The switches every headless run here needs: root needs --no-sandbox, and this
-// machine has no GPU and no network.
+// machine has no GPU and no network. Headless Chromium also builds the address bar's
+// pop-up, a web page of its own, for every new window: a second renderer busy for about
+// a second beside the page under test, on two cores.
 export const chromiumArgs = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--force-color-profile=srgb', '--hide-scrollbars', '--mute-audio', '--disable-smooth-scrolling',
+  '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,WebUIOmniboxFullPopup,PreloadTopChromeWebUI',
 ];
 
 export async function launchBrowser() {
