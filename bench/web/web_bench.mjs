@@ -11,6 +11,8 @@
 //   would (gzip's default level).
 // - CPU time of the page's renderer process at rest and during the start-up run, with
 //   the passes the page made meanwhile.
+import {spawn} from 'node:child_process';
+import {once} from 'node:events';
 import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
@@ -20,7 +22,6 @@ import {gzipSync} from 'node:zlib';
 import {
   catalog, framesDir, launchBrowser, PNG, siteDir, ViewerPage,
 } from '../../tests/web/harness.mjs';
-import {serve} from '../../window/web/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 15;
@@ -180,27 +181,41 @@ async function cpu(site, minimalUrl) {
 
 // --- The run. ---
 
+// A static server for `dir` in a process of its own, as a host would be: this one
+// decodes every screencast frame, and a response must not wait for that.
+async function serveApart(dir) {
+  const child = spawn(process.execPath, [join(here, '../../window/web/serve.mjs'), dir],
+                      {stdio: ['ignore', 'pipe', 'inherit']});
+  let said = '';
+  for await (const chunk of child.stdout) {
+    said += chunk;
+    const url = said.match(/ at (http:\S+)/);
+    if (url) return {url: url[1], close: () => { child.kill(); return once(child, 'exit'); }};
+  }
+  throw new Error(`the server for ${dir} stopped before it was listening`);
+}
+
 const minimalDir = mkdtempSync(join(tmpdir(), 'sf-minimal-'));
 copyFileSync(join(here, 'minimal.html'), join(minimalDir, 'index.html'));
 copyFileSync(join(framesDir, 'Image1.jpg'), join(minimalDir, 'Image1.jpg'));
-const siteServer = serve(siteDir);
-const minimalServer = serve(minimalDir);
-const site = {url: await siteServer.listening};
+const siteServer = await serveApart(siteDir);
+const minimalServer = await serveApart(minimalDir);
+const site = {url: siteServer.url};
 try {
   statSync(join(siteDir, 'index.html'));
   transferSizes();
   const chromium = await launchBrowser();
   let ratio;
   try {
-    ratio = await loadTimes(chromium.browser, site.url, await minimalServer.listening);
+    ratio = await loadTimes(chromium.browser, site.url, minimalServer.url);
   } finally {
     await chromium.close();
   }
-  const {run, rest} = await cpu(site, await minimalServer.listening);
+  const {run, rest} = await cpu(site, minimalServer.url);
   const met = ratio <= 1.3 && run.renderer <= 2 && rest.renderer <= 1;
   console.log(met ? '\nweb_bench: every target met' : '\nweb_bench: a target missed');
 } finally {
-  siteServer.server.close();
-  minimalServer.server.close();
+  await siteServer.close();
+  await minimalServer.close();
   rmSync(minimalDir, {recursive: true, force: true});
 }
