@@ -186,11 +186,12 @@ async function cpu(site, minimalUrl) {
 async function serveApart(dir) {
   const child = spawn(process.execPath, [join(here, '../../window/web/serve.mjs'), dir],
                       {stdio: ['ignore', 'pipe', 'inherit']});
+  const exited = once(child, 'exit');  // heard of even if it ends before it is closed
   let said = '';
   for await (const chunk of child.stdout) {
     said += chunk;
     const url = said.match(/ at (http:\S+)/);
-    if (url) return {url: url[1], close: () => { child.kill(); return once(child, 'exit'); }};
+    if (url) return {url: url[1], close: () => { child.kill(); return exited; }};
   }
   throw new Error(`the server for ${dir} stopped before it was listening`);
 }
@@ -198,10 +199,12 @@ async function serveApart(dir) {
 const minimalDir = mkdtempSync(join(tmpdir(), 'sf-minimal-'));
 copyFileSync(join(here, 'minimal.html'), join(minimalDir, 'index.html'));
 copyFileSync(join(framesDir, 'Image1.jpg'), join(minimalDir, 'Image1.jpg'));
-const siteServer = await serveApart(siteDir);
-const minimalServer = await serveApart(minimalDir);
-const site = {url: siteServer.url};
+let siteServer;
+let minimalServer;
 try {
+  siteServer = await serveApart(siteDir);
+  minimalServer = await serveApart(minimalDir);
+  const site = {url: siteServer.url};
   statSync(join(siteDir, 'index.html'));
   transferSizes();
   const chromium = await launchBrowser();
@@ -215,7 +218,7 @@ try {
   const met = ratio <= 1.3 && run.renderer <= 2 && rest.renderer <= 1;
   console.log(met ? '\nweb_bench: every target met' : '\nweb_bench: a target missed');
 } finally {
-  await siteServer.close();
-  await minimalServer.close();
+  await siteServer?.close();
+  await minimalServer?.close();
   rmSync(minimalDir, {recursive: true, force: true});
 }
