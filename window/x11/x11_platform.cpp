@@ -153,6 +153,8 @@ constexpr ScreenSize kFrameAllowance{8, 40};
 // How long the window manager has to answer _NET_REQUEST_FRAME_EXTENTS; one that says
 // it answers does so in a round trip or two.
 constexpr std::chrono::milliseconds kLongestFrameExtentsWait{200};
+// How long drawing at once waits for a frame still on its way to the screen.
+constexpr std::chrono::milliseconds kLongestFrameLandingWait{200};
 
 // A property of 32-bit items, as Xlib hands them over (one to a long); nothing if it is
 // missing or of another type or format.
@@ -209,6 +211,8 @@ struct X11Platform::Impl {
   void Handle(XEvent& event);
   void HandleClientMessage(const XClientMessageEvent& message);
   void TakeCompletion(XEvent& event);
+  bool AwaitPresentEvents(const bool& waiting, Clock::time_point deadline);
+  void LetFrameLand();
   void RaiseFaults() const;
   bool WindowManagerOffers(const char* name);
   bool InFullScreenState();
@@ -256,6 +260,10 @@ struct X11Platform::Impl {
   int present_opcode = -1;                  // -1: frames are copied, paced by the clock
   std::uint32_t present_serial = 0;
   bool awaiting_completion = false;
+  // The last frame given to Present, until the server has shown it: the loop may stop
+  // waiting for it at its deadline, and drawing at once must not be overtaken by it.
+  std::uint32_t frame_serial = 0;
+  bool frame_in_flight = false;
 };
 
 X11Platform::Impl::~Impl() {
@@ -554,8 +562,43 @@ void X11Platform::Impl::TakeCompletion(XEvent& event) {
     if (complete->window == xwindow && complete->serial_number == present_serial) {
       awaiting_completion = false;
     }
+    if (complete->window == xwindow && complete->serial_number == frame_serial) {
+      frame_in_flight = false;
+    }
   }
   XFreeEventData(display, &event.xcookie);
+}
+
+bool X11Platform::Impl::AwaitPresentEvents(const bool& waiting, Clock::time_point deadline) {
+  // Only Present's events are taken from the queue: input stays there for the next
+  // pump, the only place where handlers may run.
+  const auto is_present_event = [](Display*, XEvent* event, XPointer opcode) -> Bool {
+    return event->type == GenericEvent &&
+           event->xcookie.extension == *reinterpret_cast<const int*>(opcode);
+  };
+  while (waiting) {
+    XEvent event;
+    if (XCheckIfEvent(display, &event, is_present_event,
+                      reinterpret_cast<XPointer>(&present_opcode))) {
+      TakeCompletion(event);
+      continue;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || TerminationRequested()) break;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left) + 1);
+  }
+  return !waiting;
+}
+
+void X11Platform::Impl::LetFrameLand() {
+  // A frame the server has yet to show would land over what is drawn now: after a new
+  // size or full screen, a picture of the old layout left where the new one has none.
+  if (!frame_in_flight) return;
+  XFlush(display);
+  AwaitPresentEvents(frame_in_flight, Clock::now() + kLongestFrameLandingWait);
+  frame_in_flight = false;
 }
 
 void X11Platform::Impl::RaiseFaults() const {
@@ -863,6 +906,7 @@ void X11Platform::DropPicture(PlatformPicture picture) {
 
 void X11Platform::FillRect(std::uint32_t colour, const Rect& rect) {
   if (faults.window_gone) return;
+  impl_->LetFrameLand();
   XSetForeground(impl_->display, impl_->gc, impl_->format.ToPixel(colour));
   XFillRectangle(impl_->display, impl_->xwindow, impl_->gc, rect.x, rect.y,
                  static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
@@ -871,6 +915,7 @@ void X11Platform::FillRect(std::uint32_t colour, const Rect& rect) {
 void X11Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
   Impl& i = *impl_;
   if (faults.window_gone) return;
+  i.LetFrameLand();
   if (scale > 1 && i.window_scaled == 0) {
     i.window_scaled = i.render->CreatePicture(i.display, i.xwindow, i.render_format, 0, nullptr);
   }
@@ -912,6 +957,8 @@ void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scal
   i.present->Pixmap(i.display, i.xwindow, source, i.present_serial, None, None, x, y, None, None,
                     None, PresentOptionNone, 0, 0, 0, nullptr, 0);
   i.awaiting_completion = true;
+  i.frame_serial = i.present_serial;
+  i.frame_in_flight = true;
 }
 
 bool X11Platform::KnowsRefreshes() {
@@ -935,24 +982,7 @@ bool X11Platform::AwaitRefresh(std::chrono::steady_clock::time_point deadline) {
   // Only the completion is taken from the queue: input stays there for the next pump,
   // the only place where handlers may run.
   Impl& i = *impl_;
-  const auto is_present_event = [](Display*, XEvent* event, XPointer opcode) -> Bool {
-    return event->type == GenericEvent &&
-           event->xcookie.extension == *reinterpret_cast<const int*>(opcode);
-  };
-  while (i.awaiting_completion) {
-    XEvent event;
-    if (XCheckIfEvent(i.display, &event, is_present_event,
-                      reinterpret_cast<XPointer>(&i.present_opcode))) {
-      i.TakeCompletion(event);
-      continue;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || TerminationRequested()) break;
-    pollfd connection{ConnectionNumber(i.display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(left) + 1);
-  }
-  const bool came = !i.awaiting_completion;
+  const bool came = i.AwaitPresentEvents(i.awaiting_completion, deadline);
   i.awaiting_completion = false;
   i.RaiseFaults();
   return came;
