@@ -507,8 +507,15 @@ Module['instantiateWasm'] = (imports, receive) => {
                    fetch(locateFile('straight-four.wasm'))
                        .then(response => response.arrayBuffer())
                        .then(bytes => WebAssembly.compile(bytes));
+  // A page opened from a file is refused its program by the browser with a bare
+  // "Failed to fetch", which says nothing of what to do instead.
+  const why = error => location.protocol === 'file:' && error instanceof TypeError
+      ? 'browsers do not let a page opened from a file read its program; serve the site over http ' +
+            '(./dev web serve) and open it there'
+      : String(error && error.message || error);
   compiled.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
-      .catch(error => abort('cannot load straight-four.wasm: ' + String(error && error.message || error)));
+      .catch(error => abort('cannot load straight-four.wasm: ' + why(error)))
+      .catch(() => {});  // abort's own exception, thrown to stop its caller: none here
   return {};
 };
 
