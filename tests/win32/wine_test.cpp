@@ -863,6 +863,7 @@ TEST_F(wine_settings_file, a_file_saved_by_notepad_is_read) {
     EXPECT_TRUE(Running()) << "not in the left mode: " << Nearest();
     x_->TypeKeysym(XK_Escape);
     ExpectExitZero();
+    Close();  // the display goes after the test's connection to it
   }
 }
 
