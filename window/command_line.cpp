@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 
 namespace sf {
 namespace {
@@ -67,6 +69,33 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
   return line;
 }
 
+namespace {
+
+// The code point of the well-formed UTF-8 sequence `text[i..i+length)`.
+char32_t CodePoint(std::string_view text, std::size_t i, std::size_t length) {
+  static constexpr unsigned char kLead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(text[i]) & kLead[length];
+  for (std::size_t j = 1; j < length; ++j)
+    code = code << 6 | (static_cast<unsigned char>(text[i + j]) & 0x3F);
+  return code;
+}
+
+// Characters that draw nothing yet change what is around them: bidirectional controls
+// (U+202E shows "tfel" after it as "left"), zero-width spaces and joiners, line and
+// paragraph separators, the byte-order mark, soft hyphens and the tags that carry
+// invisible ASCII.
+bool Invisible(char32_t code) {
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x00AD, 0x00AD}, {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200F},   {0x2028, 0x202E},
+      {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
+  };
+  return std::any_of(std::begin(kRanges), std::end(kRanges), [&](const auto& range) {
+    return code >= range.first && code <= range.second;
+  });
+}
+
+}  // namespace
+
 std::string ShownValue(std::string_view text, std::size_t longest) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
@@ -97,7 +126,14 @@ std::string ShownValue(std::string_view text, std::size_t longest) {
     if (length == 1 && byte >= 0x20 && byte != 0x7F) {
       shown += text[i];
     } else if (length > 1) {
-      shown.append(text.substr(i, length));
+      const char32_t code = CodePoint(text, i, length);
+      if (Invisible(code)) {
+        shown += code > 0xFFFF ? "\\U" : "\\u";
+        for (int shift = code > 0xFFFF ? 28 : 12; shift >= 0; shift -= 4)
+          shown += kHex[(code >> shift) & 0xF];
+      } else {
+        shown.append(text.substr(i, length));
+      }
     } else {
       switch (byte) {
         case '\n':

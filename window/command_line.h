@@ -29,9 +29,10 @@ struct CommandLine {
 std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::string_view> args);
 
 // Text from outside (an option's value) as a message may show it: at most
-// kLongestShownValue characters, then "...", with control characters and bytes that
-// are not UTF-8 written as escapes, so that nothing the user typed can move the cursor,
-// recolour a terminal or make a message box as wide as the screen. A file's name may
+// kLongestShownValue characters, then "...", with control characters, bytes that are
+// not UTF-8 and invisible characters (bidirectional controls, zero-width ones) written
+// as escapes, so that nothing the user typed can move the cursor, recolour a terminal,
+// make a message box as wide as the screen or disguise itself as other text. A file's name may
 // be longer: a message that names it is no use without its end.
 inline constexpr std::size_t kLongestShownValue = 40;
 std::string ShownValue(std::string_view text, std::size_t longest = kLongestShownValue);

@@ -30,6 +30,20 @@ struct DoubleClickRules {
   int distance = 4;                     // pixels apart, at most, on either axis
 };
 
+// What reading a file found: its first bytes, or why there are none.
+struct FileText {
+  enum class State {
+    kRead,
+    kMissing,     // no such file: nothing to say
+    kUnreadable,  // there, but it cannot be opened or read; `reason` says why
+    kNotAFile,    // a folder, a pipe or a device: not opened, or not read
+  };
+  State state = State::kMissing;
+  std::string text;    // kRead: the first bytes, at most as many as asked for
+  bool cut = false;    // kRead: the file goes on past them
+  std::string reason;  // kUnreadable: the system's words, e.g. "Permission denied"
+};
+
 // A picture the platform holds in its cheapest form (a pixmap in the X server, a DIB
 // section, an ImageData), named by the platform.
 using PlatformPicture = std::uint32_t;
@@ -154,8 +168,9 @@ class Platform {
   // Where the user's settings file is on this system, if it has one; nothing if the
   // system keeps no files for the program.
   virtual std::optional<std::string> SettingsPath() = 0;
-  // The file's text, at most `longest` bytes of it; nothing if it cannot be read.
-  virtual std::optional<std::string> ReadFile(const std::string& path, std::size_t longest) = 0;
+  // The first `longest` bytes of the regular file at `path`, and whether it is longer.
+  // Never waits on what is not a regular file (a named pipe with no writer, say).
+  virtual FileText ReadFile(const std::string& path, std::size_t longest) = 0;
 
   // Tells the user one thing: help or the version, a warning, or an error. Standard
   // output or error in a terminal, a message box on a desktop without one, a line on a

@@ -356,12 +356,14 @@ int RunViewer(Platform& platform, std::span<const std::string_view> args) {
   // The user's own defaults, under whatever the command line says.
   Settings settings;
   if (const auto path = platform.SettingsPath()) {
-    if (const auto text = platform.ReadFile(*path, kLongestSettingsFile)) {
-      const ReadSettings read = ParseSettings(*text, *path);
-      for (const std::string& warning : read.warnings)
-        platform.Tell("straight-four: " + warning, Platform::Message::kWarning);
-      settings = read.settings;
-    }
+    const ReadSettings read =
+        SettingsFromFile(platform.ReadFile(*path, kLongestSettingsFile), *path);
+    // One message for the whole file: on Windows each message is a box to close.
+    std::string warning;
+    for (const std::string& line : read.warnings)
+      warning.append(warning.empty() ? "" : "\n").append("straight-four: ").append(line);
+    if (!warning.empty()) platform.Tell(warning, Platform::Message::kWarning);
+    settings = read.settings;
   }
   const ViewerOptions options{
       .scale = line.scale ? line.scale : settings.scale,

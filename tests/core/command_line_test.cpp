@@ -100,6 +100,26 @@ TEST(command_line_test, values_from_outside_are_shortened_and_escaped) {
        "\\xc2\\x9b31m"},                    // a C1 control does not
       {"bad \xff\xc3", "bad \\xff\\xc3"},   // nor bytes that are not UTF-8
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate is not UTF-8
+      // Bidirectional controls would show "\u202etfel" as "left": each is escaped, as
+      // is every other invisible character that could hide or rearrange what is shown.
+      {"\xe2\x80\xae"
+       "tfel",
+       "\\u202etfel"},
+      {"\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+       "\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d"},
+      {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+      {"a\xe2\x80\x8b"
+       "b\xe2\x80\x8c\xe2\x80\x8d\xef\xbb\xbf\xc2\xad",
+       "a\\u200bb\\u200c\\u200d\\ufeff\\u00ad"},                   // zero-width and soft hyphen
+      {"one\xe2\x80\xa8two\xe2\x80\xa9", "one\\u2028two\\u2029"},  // line and paragraph ends
+      {"\xe2\x81\xa0\xe2\x81\xaf\xef\xbf\xb9\xe1\xa0\x8e",
+       "\\u2060\\u206f\\ufff9\\u180e"},  // word joiner, deprecated formats, annotations
+      {"\xf3\xa0\x81\x81\xf3\xa0\x81\xbf", "\\U000e0041\\U000e007f"},  // tags, unseen ASCII
+      // Neighbours of the escaped ranges stay as they are.
+      {"\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\x9f\xe2\x81\xb0\xef\xbb\xbe",
+       "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\x9f\xe2\x81\xb0\xef\xbb\xbe"},
+      // An escape is one character of the forty, like the control characters'.
+      {std::string(39, 'x') + "\xe2\x80\xae\xe2\x80\xae", std::string(39, 'x') + "\\u202e..."},
       // Forty characters, not bytes: a long accented value is cut between characters.
       {[] {
          std::string s;

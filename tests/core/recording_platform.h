@@ -53,9 +53,12 @@ class RecordingPlatform : public Platform {
   }
   void SetFullScreen(bool on) override { log.push_back(on ? "full screen" : "windowed"); }
   std::optional<std::string> SettingsPath() override { return settings_path; }
-  std::optional<std::string> ReadFile(const std::string& path, std::size_t longest) override {
-    if (!settings_text || path != settings_path) return std::nullopt;
-    return settings_text->substr(0, longest);
+  FileText ReadFile(const std::string& path, std::size_t longest) override {
+    if (!settings_text || path != settings_path) return {};
+    return {FileText::State::kRead,
+            settings_text->substr(0, longest),
+            settings_text->size() > longest,
+            {}};
   }
   PlatformPicture TakePicture(const DecodedFrame& frame) override {
     ++taken;

@@ -21,12 +21,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/animation_state.h"
 #include "tests/win32/wine_harness.h"
 #include "window/command_line.h"
 #include "window/frames/builtin_frames.h"
 #include "window/keys_panel.h"
+#include "window/settings.h"
 #include "window/stereo.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
@@ -765,6 +767,29 @@ class wine_settings_file : public wine_window {
     return "C:\\users\\" + user_ + "\\AppData\\Roaming\\straight-four\\straight-four.conf";
   }
 
+  // Starts the program and reads the box it shows before any window, closing it as OK
+  // would; nothing, with a failure, if no box comes.
+  std::optional<Box> StartAndReadBox() {
+    xvfb_ = std::make_unique<Xvfb>();
+    program_ =
+        std::make_unique<WineProgram>(exe_, std::vector<std::string>{}, xvfb_->display_name());
+    WineProgram reader(SF_MESSAGE_BOX_READER, {"60"}, xvfb_->display_name(),
+                       WineProgram::Session::kShared);
+    const auto read = reader.Wait(90s);
+    std::optional<Box> box;
+    if (read && read->code == 0) box = ReadBox(reader.Output());
+    if (!box) ADD_FAILURE() << "no box: " << reader.Output() << "\nprogram: " << program_->Output();
+    return box;
+  }
+  // The window the program then opens.
+  void FindWindowAfterBox() {
+    x_ = std::make_unique<XClient>(xvfb_->display_name());
+    const auto window = x_->FindWindow(kWindowTitle, kStartTimeout);
+    ASSERT_TRUE(window.has_value()) << "no window; output:\n" << program_->Output();
+    window_ = *window;
+    x_->Focus(window_);
+  }
+
   std::string user_;
   std::filesystem::path folder_;
 };
@@ -782,30 +807,64 @@ TEST_F(wine_settings_file, chooses_the_stereo_mode) {
 // starts with that key's default.
 TEST_F(wine_settings_file, a_bad_line_is_told_in_a_box_and_the_program_starts) {
   Write("stereo = wiggle\n");
-  xvfb_ = std::make_unique<Xvfb>();
-  program_ = std::make_unique<WineProgram>(exe_, std::vector<std::string>{}, xvfb_->display_name());
-  {
-    WineProgram reader(SF_MESSAGE_BOX_READER, {"60"}, xvfb_->display_name(),
-                       WineProgram::Session::kShared);
-    const auto read = reader.Wait(90s);
-    ASSERT_TRUE(read.has_value()) << "the reader did not finish";
-    ASSERT_EQ(read->code, 0) << reader.Output() << "\nprogram: " << program_->Output();
-    const std::optional<Box> box = ReadBox(reader.Output());
-    ASSERT_TRUE(box.has_value()) << reader.Output();
-    EXPECT_EQ(box->window, "none");
-    EXPECT_EQ(box->text, "straight-four: " + WindowsName() +
-                             ":1: stereo takes cross, parallel, anaglyph, left or right, not "
-                             "\"wiggle\"; using cross");
-  }
-  x_ = std::make_unique<XClient>(xvfb_->display_name());
-  const auto window = x_->FindWindow(kWindowTitle, kStartTimeout);
-  ASSERT_TRUE(window.has_value()) << "no window; output:\n" << program_->Output();
-  window_ = *window;
-  x_->Focus(window_);
+  const std::optional<Box> box = StartAndReadBox();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->window, "none");
+  EXPECT_EQ(box->text, "straight-four: " + WindowsName() +
+                           ":1: stereo takes cross, parallel, anaglyph, left or right, not "
+                           "\"wiggle\"; using cross");
+  FindWindowAfterBox();
+  ASSERT_FALSE(HasFatalFailure());
   frames_ = &FramesIn(StereoMode::kCross);
   EXPECT_TRUE(Running()) << "not in the cross mode: " << Nearest();
   x_->TypeKeysym(XK_Escape);
   ExpectExitZero();
+}
+
+// A file of nothing but bad lines (16,384 of them) is one box, naming the first three
+// and counting the rest. Every warning comes before the window, so once the window is
+// up there was no second box.
+TEST_F(wine_settings_file, a_file_of_bad_lines_is_one_box) {
+  std::string text;
+  while (text.size() < kLongestSettingsFile)
+    text += "bad\n";
+  Write(text);
+  const std::optional<Box> box = StartAndReadBox();
+  ASSERT_TRUE(box.has_value());
+  std::string expected;
+  for (int line = 1; line <= 3; ++line) {
+    expected += "straight-four: " + WindowsName() + ":" + std::to_string(line) +
+                ": \"bad\" is not key = value; ignored\n";
+  }
+  EXPECT_EQ(box->text, expected + "straight-four: " + WindowsName() +
+                           ": and 16381 more lines that cannot be used");
+  FindWindowAfterBox();
+  ASSERT_FALSE(HasFatalFailure());
+  frames_ = &FramesIn(StereoMode::kCross);
+  EXPECT_TRUE(Running()) << "not in the cross mode: " << Nearest();
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
+}
+
+// Notepad's encodings: UTF-8 with a byte-order mark, and its "Unicode", UTF-16 LE.
+TEST_F(wine_settings_file, a_file_saved_by_notepad_is_read) {
+  std::string utf16 = "\xff\xfe";
+  for (const char c : std::string("stereo = left\r\n"))
+    utf16 += std::string{c, '\0'};
+  const std::pair<const char*, std::string> files[] = {
+      {"UTF-8 with a byte-order mark", "\xef\xbb\xbfstereo = left\r\n"},
+      {"UTF-16 LE", utf16},
+  };
+  for (const auto& [name, text] : files) {
+    SCOPED_TRACE(name);
+    Write(text);
+    Open({}, 1, StereoMode::kLeft);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Running()) << "not in the left mode: " << Nearest();
+    x_->TypeKeysym(XK_Escape);
+    ExpectExitZero();
+    Close();  // the display goes after the test's connection to it
+  }
 }
 
 // Each mode shows exactly the shared code's picture of the frames WIC decodes, running.

@@ -1,13 +1,17 @@
 // The viewer against what users and other programs do to it: input before the first
 // frame, floods of keys, a hung or vanished X server, its window destroyed from
-// outside, the pointer over the border, and servers with and without Present.
+// outside, the pointer over the border, servers with and without Present, signals the
+// user ignored, and whatever stands in the settings file's place.
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +234,121 @@ TEST(ViewerWithoutRender, AScaleAskedForEndsItSayingWhy) {
     EXPECT_EQ(viewer->StandardError(), "straight-four: " + c.reason + "; try --scale 1\n");
   }
 }
+
+// Signals the user chose to ignore when starting the viewer (under nohup, or a shell's
+// `trap '' INT`) stay ignored: the viewer runs on, and Escape still ends it.
+class ViewerWithSignalsIgnored : public ViewerTest {
+ protected:
+  void SetUp() override {
+    StartServer();
+    viewer_ = std::make_unique<Process>(
+        "/bin/sh", std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()},
+        std::vector<std::string>{"-c", "trap '' HUP INT && exec \"$0\"", SF_VIEWER_PATH});
+    const auto window = x_->FindWindow(kWindowTitle, 30s);
+    ASSERT_TRUE(window) << "no window; stderr: " << viewer_->StandardError();
+    Adopt(*window);
+  }
+};
+
+TEST_F(ViewerWithSignalsIgnored, HangUpAndInterruptLeaveItRunning) {
+  WaitForLoop();
+  viewer_->Signal(SIGHUP);
+  viewer_->Signal(SIGINT);
+  // Passes the viewer makes after the signals, which reach it before it runs again.
+  ExpectRun(+1, 8);
+  EXPECT_FALSE(viewer_->Wait(0ms)) << "ended by an ignored signal";
+  Type(XK_Escape);
+  const ExitStatus status = WaitForExit();
+  EXPECT_TRUE(status.exited) << "ended by signal " << status.code;
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(viewer_->StandardError(), "");
+}
+
+// Whatever stands in the settings file's place, the viewer starts at once, says in one
+// line why the file was not read, or not all of it, and runs with what it could read.
+struct InPlaceOfSettings {
+  const char* name;
+  // Puts something at `file`; false if this system cannot have it (root reads any file).
+  bool (*make)(const std::string& file);
+  std::string warning;  // after the file's name
+  StereoMode mode;      // what the viewer then shows
+};
+
+void PrintTo(const InPlaceOfSettings& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ViewerWithSettingsFile : public ViewerTest,
+                               public ::testing::WithParamInterface<InPlaceOfSettings> {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/sf-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+    std::filesystem::create_directory(folder_ + "/straight-four");
+    if (!GetParam().make(file())) GTEST_SKIP() << "not possible here";
+    StartServer();
+    StartViewer({}, {"XDG_CONFIG_HOME=" + folder_});
+    const auto window = x_->FindWindow(kWindowTitle, 30s);
+    ASSERT_TRUE(window) << "no window; stderr: " << viewer_->StandardError();
+    Adopt(*window);
+  }
+  void TearDown() override {
+    viewer_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  std::string file() const { return folder_ + "/straight-four/straight-four.conf"; }
+
+  std::string folder_;
+};
+
+TEST_P(ViewerWithSettingsFile, StartsAndSaysWhy) {
+  // Said before the window opens, so all of it is there by now.
+  EXPECT_EQ(viewer_->StandardError(),
+            "straight-four: " + file() + ": " + GetParam().warning + "\n");
+  catalog_ = &CatalogIn(GetParam().mode);
+  WaitForLoop();
+  Type(XK_Escape);
+  const ExitStatus status = WaitForExit();
+  EXPECT_TRUE(status.exited) << "ended by signal " << status.code;
+  EXPECT_EQ(status.code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerWithSettingsFile,
+    ::testing::Values(
+        // Opening it to read would wait for a writer that never comes.
+        InPlaceOfSettings{"NamedPipe",
+                          [](const std::string& file) { return mkfifo(file.c_str(), 0600) == 0; },
+                          "is not a regular file; using the defaults", StereoMode::kCross},
+        InPlaceOfSettings{"Folder",
+                          [](const std::string& file) { return mkdir(file.c_str(), 0700) == 0; },
+                          "is not a regular file; using the defaults", StereoMode::kCross},
+        InPlaceOfSettings{
+            "LinkToItself",
+            [](const std::string& file) { return symlink(file.c_str(), file.c_str()) == 0; },
+            "cannot be read (Too many levels of symbolic links); using the defaults",
+            StereoMode::kCross},
+        InPlaceOfSettings{"NoPermission",
+                          [](const std::string& file) {
+                            std::ofstream(file) << "stereo = left\n";
+                            return chmod(file.c_str(), 0) == 0 && geteuid() != 0;
+                          },
+                          "cannot be read (Permission denied); using the defaults",
+                          StereoMode::kCross},
+        // The first 64 KB is read, to its last whole line; the rest not.
+        InPlaceOfSettings{"Past64KB",
+                          [](const std::string& file) {
+                            std::ofstream out(file);
+                            out << "stereo = left\n";
+                            for (int i = 0; i < 7000; ++i)
+                              out << "# a comment\n";
+                            out << "stereo = right\n";
+                            return static_cast<bool>(out);
+                          },
+                          "only the first 64 KB is read; the rest is ignored", StereoMode::kLeft}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Input that reaches the window before its first frame is handled in the loading pumps.
 // Acting as the window manager, the test holds the new window unmapped, then maps it

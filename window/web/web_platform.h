@@ -38,9 +38,7 @@ class WebPlatform final : public Platform {
   CountClock& Clock() override;
   // A page keeps no files.
   std::optional<std::string> SettingsPath() override { return std::nullopt; }
-  std::optional<std::string> ReadFile(const std::string&, std::size_t) override {
-    return std::nullopt;
-  }
+  FileText ReadFile(const std::string&, std::size_t) override { return {}; }
 
   void Tell(std::string_view text, Message kind) override;
   bool TellsInProportionalFont() const override;

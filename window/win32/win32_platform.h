@@ -49,7 +49,7 @@ class Win32Platform final : public Platform {
   void PumpEvents() override;
   CountClock& Clock() override;
   std::optional<std::string> SettingsPath() override;
-  std::optional<std::string> ReadFile(const std::string& path, std::size_t longest) override;
+  FileText ReadFile(const std::string& path, std::size_t longest) override;
   void Tell(std::string_view text, Message kind) override;
   bool TellsInProportionalFont() const override { return true; }
 

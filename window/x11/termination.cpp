@@ -46,6 +46,14 @@ void Catch(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+// A signal ignored when the program started stays ignored: that is how a user runs it
+// under nohup, or from a shell script that traps INT, and asks it to outlive a hang-up.
+void CatchUnlessIgnored(int signal, void (*handler)(int)) {
+  struct sigaction was {};
+  if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) return;
+  Catch(signal, handler);
+}
+
 }  // namespace
 
 void CatchTerminationSignals() {
@@ -54,9 +62,9 @@ void CatchTerminationSignals() {
   expiry.sigev_notify = SIGEV_SIGNAL;
   expiry.sigev_signo = SIGALRM;
   have_grace_timer = timer_create(CLOCK_MONOTONIC, &expiry, &grace_timer) == 0;
-  Catch(SIGTERM, OnTerminationSignal);
-  Catch(SIGINT, OnTerminationSignal);
-  Catch(SIGHUP, OnTerminationSignal);  // the terminal that started us has gone
+  CatchUnlessIgnored(SIGTERM, OnTerminationSignal);
+  CatchUnlessIgnored(SIGINT, OnTerminationSignal);
+  CatchUnlessIgnored(SIGHUP, OnTerminationSignal);  // the terminal that started us has gone
 }
 
 bool TerminationRequested() {

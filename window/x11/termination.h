@@ -1,5 +1,6 @@
 // SIGTERM, SIGINT and SIGHUP end the program as Escape does, at the next event pump.
-// Caught from the first instant of main, so a signal during start-up is not lost.
+// Caught from the first instant of main, so a signal during start-up is not lost; one
+// that was ignored when the program started (nohup, `trap '' INT`) stays ignored.
 #pragma once
 
 #include <chrono>

@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window/command_line.h"
@@ -860,26 +862,44 @@ std::optional<std::string> X11Platform::SettingsPath() {
   return folder + "/straight-four/straight-four.conf";
 }
 
-std::optional<std::string> X11Platform::ReadFile(const std::string& path, std::size_t longest) {
+FileText X11Platform::ReadFile(const std::string& path, std::size_t longest) {
   // The system's own calls: a file stream would set up the C++ locales first, which
-  // costs the start-up almost half a megabyte of the library's pages.
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return std::nullopt;
-  std::string text(longest, '\0');
+  // costs the start-up almost half a megabyte of the library's pages. Opened without
+  // blocking, for a named pipe would otherwise wait for a writer before the window
+  // ever shows, and only read once it has proved a regular file.
+  const auto unreadable = [](int error) {
+    return FileText{FileText::State::kUnreadable, {}, false, std::strerror(error)};
+  };
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (file < 0) return errno == ENOENT ? FileText{} : unreadable(errno);
+  struct stat status {};
+  if (fstat(file, &status) != 0) {
+    const int error = errno;
+    close(file);
+    return unreadable(error);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    close(file);
+    return {FileText::State::kNotAFile, {}, false, {}};
+  }
+  // A byte more than is asked for tells a longer file from one of exactly that size.
+  std::string text(longest + 1, '\0');
   std::size_t size = 0;
-  while (size < longest) {
-    const ssize_t got = read(file, text.data() + size, longest - size);
+  while (size < text.size()) {
+    const ssize_t got = read(file, text.data() + size, text.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      const int error = errno;
       close(file);
-      return std::nullopt;
+      return unreadable(error);
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
   }
   close(file);
-  text.resize(size);
-  return text;
+  const bool cut = size > longest;
+  text.resize(std::min(size, longest));
+  return {FileText::State::kRead, std::move(text), cut, {}};
 }
 
 void X11Platform::AwaitVisible() {

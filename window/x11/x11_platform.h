@@ -42,7 +42,7 @@ class X11Platform final : public Platform {
   void PumpEvents() override;
   CountClock& Clock() override;
   std::optional<std::string> SettingsPath() override;
-  std::optional<std::string> ReadFile(const std::string& path, std::size_t longest) override;
+  FileText ReadFile(const std::string& path, std::size_t longest) override;
   void Tell(std::string_view text, Message kind) override;
   bool TellsInProportionalFont() const override { return false; }
 
