@@ -71,9 +71,7 @@ Win32Platform::~Win32Platform() {
     SelectObject(picture_dc_, picture_dc_original_);
     DeleteDC(picture_dc_);
   }
-  for (HBITMAP bitmap : pictures_) {
-    if (bitmap) DeleteObject(bitmap);
-  }
+  pictures_.ForEach([](HBITMAP bitmap) { DeleteObject(bitmap); });
   if (window_) DestroyWindow(window_);
   if (class_registered_) UnregisterClassW(kClassName, instance_);
   if (background_brush_) DeleteObject(background_brush_);
@@ -228,14 +226,11 @@ PlatformPicture Win32Platform::TakePicture(const DecodedFrame& frame) {
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap) Fail("cannot make a bitmap for a frame");
   std::memcpy(bits, frame.pixels.data(), frame.pixels.size() * sizeof frame.pixels[0]);
-  pictures_.push_back(bitmap);
-  return static_cast<PlatformPicture>(pictures_.size() - 1);
+  return pictures_.Add(bitmap);
 }
 
 void Win32Platform::DropPicture(PlatformPicture picture) {
-  HBITMAP& bitmap = pictures_.at(picture);
-  if (bitmap) DeleteObject(bitmap);
-  bitmap = nullptr;
+  if (const auto bitmap = pictures_.Remove(picture)) DeleteObject(*bitmap);
 }
 
 HDC Win32Platform::WindowDc() {
@@ -253,7 +248,7 @@ void Win32Platform::FillRect(std::uint32_t colour, const Rect& r) {
 
 void Win32Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
   HDC dc = WindowDc();
-  SelectObject(picture_dc_, pictures_.at(picture));
+  SelectObject(picture_dc_, pictures_.At(picture));
   if (scale == 1) {
     BitBlt(dc, x, y, kFrameWidth, kFrameHeight, picture_dc_, 0, 0, SRCCOPY);
   } else {

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "window/picture_slots.h"
 #include "window/platform.h"
 #include "window/win32/message_input.h"
 #include "window/win32/precise_clock.h"
@@ -75,7 +75,7 @@ class Win32Platform final : public Platform {
   HDC paint_dc_ = nullptr;                 // during WM_PAINT, the one to draw on
   HDC picture_dc_ = nullptr;               // holds a picture's bitmap for BitBlt
   HGDIOBJ picture_dc_original_ = nullptr;  // its own bitmap, put back before it is deleted
-  std::vector<HBITMAP> pictures_;          // PlatformPicture n is pictures_[n]
+  PictureSlots<HBITMAP> pictures_;         // each named by its PlatformPicture
   bool compositor_paces_ = false;          // DwmFlush waits for the next composition
   std::optional<RECT> suggested_;          // where Windows wants the window after a DPI change
   bool full_screen_ = false;

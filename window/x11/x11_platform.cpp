@@ -30,6 +30,7 @@
 #include "window/command_line.h"
 #include "window/ending.h"
 #include "window/input_router.h"
+#include "window/picture_slots.h"
 #include "window/refresh_pacer.h"
 #include "window/viewport.h"
 #include "window/x11/extension_libraries.h"
@@ -208,6 +209,7 @@ struct X11Platform::Impl {
   Picture Upload(const DecodedFrame& frame) const;
   void Draw(Picture& picture, Drawable target, ::Picture target_scaled, int x, int y, int scale);
   ::Picture ScaledSource(Picture& picture, int scale);
+  void FreePicture(const Picture& picture);
   void Handle(XEvent& event);
   void HandleClientMessage(const XClientMessageEvent& message);
   void TakeCompletion(XEvent& event);
@@ -251,7 +253,7 @@ struct X11Platform::Impl {
   int back_scale = 0;
   std::size_t next_back = 0;
 
-  std::vector<Picture> pictures;  // PlatformPicture n is pictures[n]
+  PictureSlots<Picture> pictures;
 
   // Present: each shown frame (or a request to be told of the next vertical blank) is
   // answered by one completion event at that blank.
@@ -268,10 +270,7 @@ struct X11Platform::Impl {
 
 X11Platform::Impl::~Impl() {
   if (display == nullptr) return;
-  for (const Picture& picture : pictures) {
-    if (picture.scaled != 0) render->FreePicture(display, picture.scaled);
-    if (picture.pixmap != 0) XFreePixmap(display, picture.pixmap);
-  }
+  pictures.ForEach([this](const Picture& picture) { FreePicture(picture); });
   for (std::size_t i = 0; i < back.size(); ++i) {
     if (back_scaled[i] != 0) render->FreePicture(display, back_scaled[i]);
     if (back[i] != 0) XFreePixmap(display, back[i]);
@@ -551,6 +550,11 @@ void X11Platform::Impl::Draw(Picture& picture, Drawable target, ::Picture target
                       0, 0, x, y, static_cast<unsigned>(kFrameWidth * scale),
                       static_cast<unsigned>(kFrameHeight * scale));
   }
+}
+
+void X11Platform::Impl::FreePicture(const Picture& picture) {
+  if (picture.scaled != 0) render->FreePicture(display, picture.scaled);
+  if (picture.pixmap != 0) XFreePixmap(display, picture.pixmap);
 }
 
 void X11Platform::Impl::TakeCompletion(XEvent& event) {
@@ -893,15 +897,11 @@ void X11Platform::SetClientSize(int width, int height) {
 }
 
 PlatformPicture X11Platform::TakePicture(const DecodedFrame& frame) {
-  impl_->pictures.push_back(impl_->Upload(frame));
-  return static_cast<PlatformPicture>(impl_->pictures.size() - 1);
+  return impl_->pictures.Add(impl_->Upload(frame));
 }
 
 void X11Platform::DropPicture(PlatformPicture picture) {
-  Impl::Picture& p = impl_->pictures.at(picture);
-  if (p.scaled != 0) impl_->render->FreePicture(impl_->display, p.scaled);
-  if (p.pixmap != 0) XFreePixmap(impl_->display, p.pixmap);
-  p = {};
+  if (const auto p = impl_->pictures.Remove(picture)) impl_->FreePicture(*p);
 }
 
 void X11Platform::FillRect(std::uint32_t colour, const Rect& rect) {
@@ -919,7 +919,7 @@ void X11Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) 
   if (scale > 1 && i.window_scaled == 0) {
     i.window_scaled = i.render->CreatePicture(i.display, i.xwindow, i.render_format, 0, nullptr);
   }
-  i.Draw(i.pictures.at(picture), i.xwindow, i.window_scaled, x, y, scale);
+  i.Draw(i.pictures.At(picture), i.xwindow, i.window_scaled, x, y, scale);
 }
 
 void X11Platform::Flush() {
@@ -935,7 +935,7 @@ void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scal
   // Shown whole at the next vertical blank, so no scan-out ever catches it half-drawn.
   // At a scale, the magnified frame is drawn into the back buffer the previous frame is
   // not using.
-  Pixmap source = i.pictures.at(picture).pixmap;
+  Pixmap source = i.pictures.At(picture).pixmap;
   if (scale > 1) {
     if (i.back_scale != scale) {
       for (std::size_t b = 0; b < i.back.size(); ++b) {
@@ -949,7 +949,7 @@ void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scal
       }
       i.back_scale = scale;
     }
-    i.Draw(i.pictures.at(picture), i.back[i.next_back], i.back_scaled[i.next_back], 0, 0, scale);
+    i.Draw(i.pictures.At(picture), i.back[i.next_back], i.back_scaled[i.next_back], 0, 0, scale);
     source = i.back[i.next_back];
     i.next_back = (i.next_back + 1) % i.back.size();
   }
