@@ -210,6 +210,7 @@ struct X11Platform::Impl {
   void Draw(Picture& picture, Drawable target, ::Picture target_scaled, int x, int y, int scale);
   ::Picture ScaledSource(Picture& picture, int scale);
   void FreePicture(const Picture& picture);
+  void DropBackBuffers();
   void Handle(XEvent& event);
   void HandleClientMessage(const XClientMessageEvent& message);
   void TakeCompletion(XEvent& event);
@@ -271,10 +272,7 @@ struct X11Platform::Impl {
 X11Platform::Impl::~Impl() {
   if (display == nullptr) return;
   pictures.ForEach([this](const Picture& picture) { FreePicture(picture); });
-  for (std::size_t i = 0; i < back.size(); ++i) {
-    if (back_scaled[i] != 0) render->FreePicture(display, back_scaled[i]);
-    if (back[i] != 0) XFreePixmap(display, back[i]);
-  }
+  DropBackBuffers();
   if (window_scaled != 0 && !faults.window_gone) render->FreePicture(display, window_scaled);
   if (gc != nullptr) XFreeGC(display, gc);
   if (xwindow != 0 && !faults.window_gone) XDestroyWindow(display, xwindow);
@@ -555,6 +553,20 @@ void X11Platform::Impl::Draw(Picture& picture, Drawable target, ::Picture target
 void X11Platform::Impl::FreePicture(const Picture& picture) {
   if (picture.scaled != 0) render->FreePicture(display, picture.scaled);
   if (picture.pixmap != 0) XFreePixmap(display, picture.pixmap);
+}
+
+void X11Platform::Impl::DropBackBuffers() {
+  // Back buffers serve one scale; drawn at another (full screen left, a new density),
+  // they are only memory, megabytes of it on a large screen. A frame still on its way
+  // in one keeps its pixels in the server until it is shown.
+  for (std::size_t b = 0; b < back.size(); ++b) {
+    if (back_scaled[b] != 0) render->FreePicture(display, back_scaled[b]);
+    if (back[b] != 0) XFreePixmap(display, back[b]);
+    back_scaled[b] = 0;
+    back[b] = 0;
+  }
+  back_scale = 0;
+  next_back = 0;
 }
 
 void X11Platform::Impl::TakeCompletion(XEvent& event) {
@@ -916,6 +928,7 @@ void X11Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) 
   Impl& i = *impl_;
   if (faults.window_gone) return;
   i.LetFrameLand();
+  if (i.back_scale != 0 && i.back_scale != scale) i.DropBackBuffers();
   if (scale > 1 && i.window_scaled == 0) {
     i.window_scaled = i.render->CreatePicture(i.display, i.xwindow, i.render_format, 0, nullptr);
   }
@@ -935,12 +948,12 @@ void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scal
   // Shown whole at the next vertical blank, so no scan-out ever catches it half-drawn.
   // At a scale, the magnified frame is drawn into the back buffer the previous frame is
   // not using.
-  Pixmap source = i.pictures.At(picture).pixmap;
-  if (scale > 1) {
-    if (i.back_scale != scale) {
+  Impl::Picture& shown = i.pictures.At(picture);
+  Pixmap source = shown.pixmap;
+  if (i.back_scale != scale) {
+    i.DropBackBuffers();  // at scale 1 there are none: the frame's own pixmap is shown
+    if (scale > 1) {
       for (std::size_t b = 0; b < i.back.size(); ++b) {
-        if (i.back_scaled[b] != 0) i.render->FreePicture(i.display, i.back_scaled[b]);
-        if (i.back[b] != 0) XFreePixmap(i.display, i.back[b]);
         i.back[b] = XCreatePixmap(i.display, i.xwindow, static_cast<unsigned>(kFrameWidth * scale),
                                   static_cast<unsigned>(kFrameHeight * scale),
                                   static_cast<unsigned>(i.depth));
@@ -949,7 +962,9 @@ void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scal
       }
       i.back_scale = scale;
     }
-    i.Draw(i.pictures.At(picture), i.back[i.next_back], i.back_scaled[i.next_back], 0, 0, scale);
+  }
+  if (scale > 1) {
+    i.Draw(shown, i.back[i.next_back], i.back_scaled[i.next_back], 0, 0, scale);
     source = i.back[i.next_back];
     i.next_back = (i.next_back + 1) % i.back.size();
   }
