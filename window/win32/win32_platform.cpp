@@ -1,6 +1,8 @@
 // The window, its drawing and its message pump on Windows.
 #include "window/win32/win32_platform.h"
 
+#include <dwmapi.h>
+
 #include <cstring>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "window/refresh_pacer.h"
 #include "window/win32/arguments.h"
 #include "window/win32/dpi.h"
+#include "window/win32/refresh_wait.h"
 #include "window/win32/system_library.h"
 
 namespace sf::win32 {
@@ -40,7 +43,7 @@ COLORREF ColourOf(std::uint32_t rgb) {
 // on) passes are paced by the refresh rate instead.
 struct DwmFunctions {
   HRESULT(WINAPI* is_composition_enabled)(BOOL*) = nullptr;
-  HRESULT(WINAPI* flush)() = nullptr;
+  HRESULT(WINAPI* timing_info)(HWND, DWM_TIMING_INFO*) = nullptr;
 };
 
 const DwmFunctions& Dwm() {
@@ -49,7 +52,7 @@ const DwmFunctions& Dwm() {
     DwmFunctions f;
     f.is_composition_enabled =
         FunctionIn<decltype(f.is_composition_enabled)>(dwmapi, "DwmIsCompositionEnabled");
-    f.flush = FunctionIn<decltype(f.flush)>(dwmapi, "DwmFlush");
+    f.timing_info = FunctionIn<decltype(f.timing_info)>(dwmapi, "DwmGetCompositionTimingInfo");
     return f;
   }();
   return functions;
@@ -57,7 +60,7 @@ const DwmFunctions& Dwm() {
 
 bool CompositionEnabled() {
   BOOL enabled = FALSE;
-  return Dwm().is_composition_enabled && Dwm().flush &&
+  return Dwm().is_composition_enabled && Dwm().timing_info &&
          SUCCEEDED(Dwm().is_composition_enabled(&enabled)) && enabled;
 }
 
@@ -284,9 +287,22 @@ std::chrono::nanoseconds Win32Platform::RefreshPeriod() {
   return kAssumedRefreshPeriod;
 }
 
-bool Win32Platform::AwaitRefresh(std::chrono::steady_clock::time_point) {
-  // The compositor's next composition: at most a refresh away.
-  return SUCCEEDED(Dwm().flush());
+bool Win32Platform::AwaitRefresh(std::chrono::steady_clock::time_point deadline) {
+  // Not DwmFlush, which can block well past the deadline on a window the compositor
+  // is not drawing: the compositor's own timing says when its next refresh comes.
+  // Without it, a refresh period from now.
+  std::optional<std::chrono::nanoseconds> until;
+  DWM_TIMING_INFO timing{};
+  timing.cbSize = sizeof timing;
+  LARGE_INTEGER now, frequency;
+  // The whole composition's timing: from Windows 8.1 on, a window's own is refused.
+  if (SUCCEEDED(Dwm().timing_info(nullptr, &timing)) && QueryPerformanceCounter(&now) &&
+      QueryPerformanceFrequency(&frequency)) {
+    until =
+        UntilNextRefresh(now.QuadPart, static_cast<std::int64_t>(timing.qpcVBlank),
+                         static_cast<std::int64_t>(timing.qpcRefreshPeriod), frequency.QuadPart);
+  }
+  return SleepToRefresh(Clock(), until.value_or(RefreshPeriod()), deadline);
 }
 
 void Win32Platform::PumpEvents() {

@@ -43,7 +43,7 @@ class Win32Platform final : public Platform {
   void PresentPicture(PlatformPicture picture, int x, int y, int scale) override;
   bool KnowsRefreshes() override { return compositor_paces_; }
   std::chrono::nanoseconds RefreshPeriod() override;
-  void RequestRefresh() override {}  // DwmFlush waits for the next composition anyway
+  void RequestRefresh() override {}  // the wait is for the next refresh anyway
   bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
 
   void PumpEvents() override;
@@ -76,7 +76,7 @@ class Win32Platform final : public Platform {
   HDC picture_dc_ = nullptr;               // holds a picture's bitmap for BitBlt
   HGDIOBJ picture_dc_original_ = nullptr;  // its own bitmap, put back before it is deleted
   PictureSlots<HBITMAP> pictures_;         // each named by its PlatformPicture
-  bool compositor_paces_ = false;          // DwmFlush waits for the next composition
+  bool compositor_paces_ = false;          // the compositor says when it refreshes
   std::optional<RECT> suggested_;          // where Windows wants the window after a DPI change
   bool full_screen_ = false;
   WINDOWPLACEMENT before_full_screen_{};  // to come back to exactly
