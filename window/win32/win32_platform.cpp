@@ -1,6 +1,8 @@
 // The window, its drawing and its message pump on Windows.
 #include "window/win32/win32_platform.h"
 
+#include <dwmapi.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
@@ -12,6 +14,7 @@
 #include "window/refresh_pacer.h"
 #include "window/win32/arguments.h"
 #include "window/win32/dpi.h"
+#include "window/win32/refresh_wait.h"
 #include "window/win32/system_library.h"
 
 namespace sf::win32 {
@@ -44,7 +47,7 @@ COLORREF ColourOf(std::uint32_t rgb) {
 // on) passes are paced by the refresh rate instead.
 struct DwmFunctions {
   HRESULT(WINAPI* is_composition_enabled)(BOOL*) = nullptr;
-  HRESULT(WINAPI* flush)() = nullptr;
+  HRESULT(WINAPI* timing_info)(HWND, DWM_TIMING_INFO*) = nullptr;
 };
 
 const DwmFunctions& Dwm() {
@@ -53,7 +56,7 @@ const DwmFunctions& Dwm() {
     DwmFunctions f;
     f.is_composition_enabled =
         FunctionIn<decltype(f.is_composition_enabled)>(dwmapi, "DwmIsCompositionEnabled");
-    f.flush = FunctionIn<decltype(f.flush)>(dwmapi, "DwmFlush");
+    f.timing_info = FunctionIn<decltype(f.timing_info)>(dwmapi, "DwmGetCompositionTimingInfo");
     return f;
   }();
   return functions;
@@ -61,7 +64,7 @@ const DwmFunctions& Dwm() {
 
 bool CompositionEnabled() {
   BOOL enabled = FALSE;
-  return Dwm().is_composition_enabled && Dwm().flush &&
+  return Dwm().is_composition_enabled && Dwm().timing_info &&
          SUCCEEDED(Dwm().is_composition_enabled(&enabled)) && enabled;
 }
 
@@ -75,9 +78,7 @@ Win32Platform::~Win32Platform() {
     SelectObject(picture_dc_, picture_dc_original_);
     DeleteDC(picture_dc_);
   }
-  for (HBITMAP bitmap : pictures_) {
-    if (bitmap) DeleteObject(bitmap);
-  }
+  pictures_.ForEach([](HBITMAP bitmap) { DeleteObject(bitmap); });
   if (window_) DestroyWindow(window_);
   if (class_registered_) UnregisterClassW(kClassName, instance_);
   if (background_brush_) DeleteObject(background_brush_);
@@ -273,14 +274,11 @@ PlatformPicture Win32Platform::TakePicture(const DecodedFrame& frame) {
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap) Fail("cannot make a bitmap for a frame");
   std::memcpy(bits, frame.pixels.data(), frame.pixels.size() * sizeof frame.pixels[0]);
-  pictures_.push_back(bitmap);
-  return static_cast<PlatformPicture>(pictures_.size() - 1);
+  return pictures_.Add(bitmap);
 }
 
 void Win32Platform::DropPicture(PlatformPicture picture) {
-  HBITMAP& bitmap = pictures_.at(picture);
-  if (bitmap) DeleteObject(bitmap);
-  bitmap = nullptr;
+  if (const auto bitmap = pictures_.Remove(picture)) DeleteObject(*bitmap);
 }
 
 HDC Win32Platform::WindowDc() {
@@ -298,7 +296,7 @@ void Win32Platform::FillRect(std::uint32_t colour, const Rect& r) {
 
 void Win32Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
   HDC dc = WindowDc();
-  SelectObject(picture_dc_, pictures_.at(picture));
+  SelectObject(picture_dc_, pictures_.At(picture));
   if (scale == 1) {
     BitBlt(dc, x, y, kFrameWidth, kFrameHeight, picture_dc_, 0, 0, SRCCOPY);
   } else {
@@ -334,9 +332,22 @@ std::chrono::nanoseconds Win32Platform::RefreshPeriod() {
   return kAssumedRefreshPeriod;
 }
 
-bool Win32Platform::AwaitRefresh(std::chrono::steady_clock::time_point) {
-  // The compositor's next composition: at most a refresh away.
-  return SUCCEEDED(Dwm().flush());
+bool Win32Platform::AwaitRefresh(std::chrono::steady_clock::time_point deadline) {
+  // Not DwmFlush, which can block well past the deadline on a window the compositor
+  // is not drawing: the compositor's own timing says when its next refresh comes.
+  // Without it, a refresh period from now.
+  std::optional<std::chrono::nanoseconds> until;
+  DWM_TIMING_INFO timing{};
+  timing.cbSize = sizeof timing;
+  LARGE_INTEGER now, frequency;
+  // The whole composition's timing: from Windows 8.1 on, a window's own is refused.
+  if (SUCCEEDED(Dwm().timing_info(nullptr, &timing)) && QueryPerformanceCounter(&now) &&
+      QueryPerformanceFrequency(&frequency)) {
+    until =
+        UntilNextRefresh(now.QuadPart, static_cast<std::int64_t>(timing.qpcVBlank),
+                         static_cast<std::int64_t>(timing.qpcRefreshPeriod), frequency.QuadPart);
+  }
+  return SleepToRefresh(Clock(), until.value_or(RefreshPeriod()), deadline);
 }
 
 void Win32Platform::PumpEvents() {

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "window/picture_slots.h"
 #include "window/platform.h"
 #include "window/win32/message_input.h"
 #include "window/win32/precise_clock.h"
@@ -43,7 +43,7 @@ class Win32Platform final : public Platform {
   void PresentPicture(PlatformPicture picture, int x, int y, int scale) override;
   bool KnowsRefreshes() override { return compositor_paces_; }
   std::chrono::nanoseconds RefreshPeriod() override;
-  void RequestRefresh() override {}  // DwmFlush waits for the next composition anyway
+  void RequestRefresh() override {}  // the wait is for the next refresh anyway
   bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
 
   void PumpEvents() override;
@@ -75,8 +75,8 @@ class Win32Platform final : public Platform {
   HDC paint_dc_ = nullptr;                 // during WM_PAINT, the one to draw on
   HDC picture_dc_ = nullptr;               // holds a picture's bitmap for BitBlt
   HGDIOBJ picture_dc_original_ = nullptr;  // its own bitmap, put back before it is deleted
-  std::vector<HBITMAP> pictures_;          // PlatformPicture n is pictures_[n]
-  bool compositor_paces_ = false;          // DwmFlush waits for the next composition
+  PictureSlots<HBITMAP> pictures_;         // each named by its PlatformPicture
+  bool compositor_paces_ = false;          // the compositor says when it refreshes
   std::optional<RECT> suggested_;          // where Windows wants the window after a DPI change
   bool full_screen_ = false;
   WINDOWPLACEMENT before_full_screen_{};  // to come back to exactly

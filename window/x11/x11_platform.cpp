@@ -32,6 +32,7 @@
 #include "window/command_line.h"
 #include "window/ending.h"
 #include "window/input_router.h"
+#include "window/picture_slots.h"
 #include "window/refresh_pacer.h"
 #include "window/viewport.h"
 #include "window/x11/extension_libraries.h"
@@ -210,6 +211,8 @@ struct X11Platform::Impl {
   Picture Upload(const DecodedFrame& frame) const;
   void Draw(Picture& picture, Drawable target, ::Picture target_scaled, int x, int y, int scale);
   ::Picture ScaledSource(Picture& picture, int scale);
+  void FreePicture(const Picture& picture);
+  void DropBackBuffers();
   void Handle(XEvent& event);
   void HandleClientMessage(const XClientMessageEvent& message);
   void TakeCompletion(XEvent& event);
@@ -253,7 +256,7 @@ struct X11Platform::Impl {
   int back_scale = 0;
   std::size_t next_back = 0;
 
-  std::vector<Picture> pictures;  // PlatformPicture n is pictures[n]
+  PictureSlots<Picture> pictures;
 
   // Present: each shown frame (or a request to be told of the next vertical blank) is
   // answered by one completion event at that blank.
@@ -270,14 +273,8 @@ struct X11Platform::Impl {
 
 X11Platform::Impl::~Impl() {
   if (display == nullptr) return;
-  for (const Picture& picture : pictures) {
-    if (picture.scaled != 0) render->FreePicture(display, picture.scaled);
-    if (picture.pixmap != 0) XFreePixmap(display, picture.pixmap);
-  }
-  for (std::size_t i = 0; i < back.size(); ++i) {
-    if (back_scaled[i] != 0) render->FreePicture(display, back_scaled[i]);
-    if (back[i] != 0) XFreePixmap(display, back[i]);
-  }
+  pictures.ForEach([this](const Picture& picture) { FreePicture(picture); });
+  DropBackBuffers();
   if (window_scaled != 0 && !faults.window_gone) render->FreePicture(display, window_scaled);
   if (gc != nullptr) XFreeGC(display, gc);
   if (xwindow != 0 && !faults.window_gone) XDestroyWindow(display, xwindow);
@@ -553,6 +550,25 @@ void X11Platform::Impl::Draw(Picture& picture, Drawable target, ::Picture target
                       0, 0, x, y, static_cast<unsigned>(kFrameWidth * scale),
                       static_cast<unsigned>(kFrameHeight * scale));
   }
+}
+
+void X11Platform::Impl::FreePicture(const Picture& picture) {
+  if (picture.scaled != 0) render->FreePicture(display, picture.scaled);
+  if (picture.pixmap != 0) XFreePixmap(display, picture.pixmap);
+}
+
+void X11Platform::Impl::DropBackBuffers() {
+  // Back buffers serve one scale; drawn at another (full screen left, a new density),
+  // they are only memory, megabytes of it on a large screen. A frame still on its way
+  // in one keeps its pixels in the server until it is shown.
+  for (std::size_t b = 0; b < back.size(); ++b) {
+    if (back_scaled[b] != 0) render->FreePicture(display, back_scaled[b]);
+    if (back[b] != 0) XFreePixmap(display, back[b]);
+    back_scaled[b] = 0;
+    back[b] = 0;
+  }
+  back_scale = 0;
+  next_back = 0;
 }
 
 void X11Platform::Impl::TakeCompletion(XEvent& event) {
@@ -913,15 +929,11 @@ void X11Platform::SetClientSize(int width, int height) {
 }
 
 PlatformPicture X11Platform::TakePicture(const DecodedFrame& frame) {
-  impl_->pictures.push_back(impl_->Upload(frame));
-  return static_cast<PlatformPicture>(impl_->pictures.size() - 1);
+  return impl_->pictures.Add(impl_->Upload(frame));
 }
 
 void X11Platform::DropPicture(PlatformPicture picture) {
-  Impl::Picture& p = impl_->pictures.at(picture);
-  if (p.scaled != 0) impl_->render->FreePicture(impl_->display, p.scaled);
-  if (p.pixmap != 0) XFreePixmap(impl_->display, p.pixmap);
-  p = {};
+  if (const auto p = impl_->pictures.Remove(picture)) impl_->FreePicture(*p);
 }
 
 void X11Platform::FillRect(std::uint32_t colour, const Rect& rect) {
@@ -936,10 +948,11 @@ void X11Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) 
   Impl& i = *impl_;
   if (faults.window_gone) return;
   i.LetFrameLand();
+  if (i.back_scale != 0 && i.back_scale != scale) i.DropBackBuffers();
   if (scale > 1 && i.window_scaled == 0) {
     i.window_scaled = i.render->CreatePicture(i.display, i.xwindow, i.render_format, 0, nullptr);
   }
-  i.Draw(i.pictures.at(picture), i.xwindow, i.window_scaled, x, y, scale);
+  i.Draw(i.pictures.At(picture), i.xwindow, i.window_scaled, x, y, scale);
 }
 
 void X11Platform::Flush() {
@@ -955,12 +968,12 @@ void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scal
   // Shown whole at the next vertical blank, so no scan-out ever catches it half-drawn.
   // At a scale, the magnified frame is drawn into the back buffer the previous frame is
   // not using.
-  Pixmap source = i.pictures.at(picture).pixmap;
-  if (scale > 1) {
-    if (i.back_scale != scale) {
+  Impl::Picture& shown = i.pictures.At(picture);
+  Pixmap source = shown.pixmap;
+  if (i.back_scale != scale) {
+    i.DropBackBuffers();  // at scale 1 there are none: the frame's own pixmap is shown
+    if (scale > 1) {
       for (std::size_t b = 0; b < i.back.size(); ++b) {
-        if (i.back_scaled[b] != 0) i.render->FreePicture(i.display, i.back_scaled[b]);
-        if (i.back[b] != 0) XFreePixmap(i.display, i.back[b]);
         i.back[b] = XCreatePixmap(i.display, i.xwindow, static_cast<unsigned>(kFrameWidth * scale),
                                   static_cast<unsigned>(kFrameHeight * scale),
                                   static_cast<unsigned>(i.depth));
@@ -969,7 +982,9 @@ void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scal
       }
       i.back_scale = scale;
     }
-    i.Draw(i.pictures.at(picture), i.back[i.next_back], i.back_scaled[i.next_back], 0, 0, scale);
+  }
+  if (scale > 1) {
+    i.Draw(shown, i.back[i.next_back], i.back_scaled[i.next_back], 0, 0, scale);
     source = i.back[i.next_back];
     i.next_back = (i.next_back + 1) % i.back.size();
   }
