@@ -270,7 +270,7 @@ void Viewer::Press(int button, int x, int y, int clicks, std::chrono::millisecon
           // The desktop's distance is in its pixels; ours are scale times larger.
           const DoubleClickRules rules = platform_.DoubleClicks();
           const int scale = layout_.scale;
-          clicks_.emplace(ClickCounter::Rules{rules.time, (rules.distance + scale - 1) / scale});
+          clicks_.emplace(DoubleClickRules{rules.time, (rules.distance + scale - 1) / scale});
         }
         count = clicks_->Press(at, time);
       }

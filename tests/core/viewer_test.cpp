@@ -182,6 +182,27 @@ TEST(viewer_test, pointer_positions_are_divided_by_the_scale_and_clicks_counted)
   EXPECT_THROW(viewer.PumpEvents(), QuitRequested);
 }
 
+TEST(viewer_test, the_desktops_double_click_distance_is_rounded_up_to_picture_pixels) {
+  // 7 window pixels at scale 2 are 3.5 of the picture's: 4 still pair, 5 do not.
+  for (const auto& [apart, quits] : {std::pair{8, true}, std::pair{10, false}}) {
+    RecordingPlatform platform;
+    platform.double_clicks.distance = 7;
+    AnimationState state;
+    Viewer viewer(platform, state, {.scale = 2});
+    platform.at_pump[1] = [apart](PlatformEvents& events) {
+      using std::chrono::milliseconds;
+      events.Press(kLeftButton, 400, 400, 0, milliseconds(1000));
+      events.Release(kLeftButton, 400, 400);
+      events.Press(kLeftButton, 400 + apart, 400, 0, milliseconds(1100));
+    };
+    if (quits) {
+      EXPECT_THROW(viewer.PumpEvents(), QuitRequested) << apart;
+    } else {
+      EXPECT_NO_THROW(viewer.PumpEvents()) << apart;
+    }
+  }
+}
+
 TEST(viewer_test, the_program_flow_tells_help_version_and_bad_options) {
   struct Case {
     std::vector<std::string_view> args;
