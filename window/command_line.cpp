@@ -12,14 +12,6 @@
 namespace sf {
 namespace {
 
-std::optional<int> ParseScale(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < 1 || value > kMaxScale) return std::nullopt;
-  return value;
-}
-
 std::string Quoted(std::string_view text) {
   return '"' + ShownValue(text) + '"';
 }
@@ -68,6 +60,14 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
     }
   }
   return line;
+}
+
+std::optional<int> ParseScale(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < 1 || value > kMaxScale) return std::nullopt;
+  return value;
 }
 
 std::string ShownValue(std::string_view text, std::size_t longest) {
