@@ -6,28 +6,20 @@
 
 namespace sf {
 
-void Picture1_KeyPress(AnimationState& s, int KeyAscii) {
-  switch (KeyAscii) {
-    case kEscape:
-      Quit();
-    case '-':
-      s.n = kRunBackward;
-      break;
-    case '+':
-    case ',':  // the unshifted "+" key's neighbour, so no Shift is needed to run forward
-      s.n = kRunForward;
-      break;
-    case '/':
-      s.n = kStepBack;
-      break;
-    case '*':
-    case ' ':
-    case '.':
-      s.n = kStepAhead;
-      break;
-    default:
-      break;
+const CommandKey* CommandKeyFor(int code) {
+  // Outside the 8-bit set no code is a key; a char would wrap it onto one.
+  if (code < 0 || code > 0xFF) return nullptr;
+  for (const CommandKey& key : kCommandKeys) {
+    if (key.characters.find(static_cast<char>(code)) != std::string_view::npos) return &key;
   }
+  return nullptr;
+}
+
+void Picture1_KeyPress(AnimationState& s, int KeyAscii) {
+  const CommandKey* key = CommandKeyFor(KeyAscii);
+  if (key == nullptr) return;
+  if (!key->command) Quit();
+  s.n = *key->command;
 }
 
 }  // namespace sf

@@ -7,17 +7,13 @@
 #include <initializer_list>
 #include <iterator>
 #include <utility>
+#include <vector>
+
+#include "input/keyboard.h"
+#include "window/viewer_keys.h"
 
 namespace sf {
 namespace {
-
-std::optional<int> ParseScale(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < 1 || value > kMaxScale) return std::nullopt;
-  return value;
-}
 
 std::string Quoted(std::string_view text) {
   return '"' + ShownValue(text) + '"';
@@ -96,6 +92,14 @@ bool Invisible(char32_t code) {
 
 }  // namespace
 
+std::optional<int> ParseScale(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < 1 || value > kMaxScale) return std::nullopt;
+  return value;
+}
+
 std::string ShownValue(std::string_view text, std::size_t longest) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
@@ -166,51 +170,48 @@ namespace {
 // in one or more lines.
 struct HelpEntry {
   std::string_view term;
-  std::initializer_list<std::string_view> meaning;
+  std::vector<std::string_view> meaning;
   std::string_view of = {};  // the option whose value the term is, if any
 };
 
 struct HelpSection {
   std::string_view heading;
-  std::initializer_list<HelpEntry> entries;
+  std::vector<HelpEntry> entries;
 };
 
-const HelpSection kHelpSections[] = {
-    {"Options",
-     {
-         {"--scale N",
-          {"show each frame pixel as N x N screen pixels (1 to 8); by",
-           "default from the screen's density (1 below 144 dpi, 2 below",
-           "240, else 3), as large as still fits the screen"}},
-         {"--stereo MODE", {"how each stereo pair is shown:"}},
-         {"cross", {"side by side for cross-eyed viewing (the default)"}, "--stereo"},
-         {"parallel", {"side by side for wall-eyed (parallel) viewing"}, "--stereo"},
-         {"anaglyph", {"one picture for red-cyan glasses, red over the left eye"}, "--stereo"},
-         {"left", {"the left eye's view alone"}, "--stereo"},
-         {"right", {"the right eye's view alone"}, "--stereo"},
-         {"-h, --help", {"show this text"}},
-         {"-V, --version", {"show the version"}},
-     }},
-    {"Keys",
-     {
-         {"+ or ,", {"run forward"}},
-         {"-", {"run backward"}},
-         {"* space .", {"stop; when stopped, step one frame ahead"}},
-         {"/", {"stop; when stopped, step one frame back"}},
-         {"Escape", {"quit, in full screen too"}},
-         {"F1", {"show the keys over the picture; F1 or a command key hides them"}},
-         {"F2", {"the next stereo mode: cross, parallel, anaglyph, left, right"}},
-         {"F11", {"full screen at the largest whole scale, and back"}},
-     }},
-    {"Pointer",
-     {
-         {"speed mode", {"(at start) the pointer over the picture sets the pace"}},
-         {"click",
-          {"hand-crank mode, where each movement turns the engine one",
-           "frame, down ahead and up back; click again to go back to the", "run you left"}},
-         {"double-click", {"quit"}},
-     }},
-};
+std::vector<HelpSection> HelpSections() {
+  HelpSection keys{"Keys", {}};
+  for (const CommandKey& key : kCommandKeys)
+    keys.entries.push_back({key.term, {key.help}});
+  for (const ViewerKey& key : ViewerKeys())
+    keys.entries.push_back({key.name, {key.help}});
+  return {
+      {"Options",
+       {
+           {"--scale N",
+            {"show each frame pixel as N x N screen pixels (1 to 8); by",
+             "default from the screen's density (1 below 144 dpi, 2 below",
+             "240, else 3), as large as still fits the screen"}},
+           {"--stereo MODE", {"how each stereo pair is shown:"}},
+           {"cross", {"side by side for cross-eyed viewing (the default)"}, "--stereo"},
+           {"parallel", {"side by side for wall-eyed (parallel) viewing"}, "--stereo"},
+           {"anaglyph", {"one picture for red-cyan glasses, red over the left eye"}, "--stereo"},
+           {"left", {"the left eye's view alone"}, "--stereo"},
+           {"right", {"the right eye's view alone"}, "--stereo"},
+           {"-h, --help", {"show this text"}},
+           {"-V, --version", {"show the version"}},
+       }},
+      keys,
+      {"Pointer",
+       {
+           {"speed mode", {"(at start) the pointer over the picture sets the pace"}},
+           {"click",
+            {"hand-crank mode, where each movement turns the engine one",
+             "frame, down ahead and up back; click again to go back to the", "run you left"}},
+           {"double-click", {"quit"}},
+       }},
+  };
+}
 
 }  // namespace
 
@@ -230,7 +231,7 @@ std::string HelpText(HelpLayout layout) {
         "endless animation of eighteen frames. Each frame is a pair for cross-eyed viewing.\n";
   }
   constexpr std::size_t kTermColumn = 17;  // where meanings start in a terminal
-  for (const HelpSection& section : kHelpSections) {
+  for (const HelpSection& section : HelpSections()) {
     text.append("\n").append(section.heading).append(":\n");
     for (const HelpEntry& entry : section.entries) {
       if (layout == HelpLayout::kTerminal) {

@@ -28,6 +28,10 @@ struct CommandLine {
 // through ShownValue first.
 std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::string_view> args);
 
+// A scale as --scale and the settings file give it: a whole number from 1 to kMaxScale,
+// in plain digits and nothing else; nothing if `text` is not one.
+std::optional<int> ParseScale(std::string_view text);
+
 // Text from outside (an option's value) as a message may show it: at most
 // kLongestShownValue characters, then "...", with control characters, bytes that are
 // not UTF-8 and invisible characters (bidirectional controls, zero-width ones) written

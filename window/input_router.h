@@ -29,17 +29,19 @@ enum ShiftBits : int { kShiftKey = 1, kCtrlKey = 2, kAltKey = 4 };
 // Whether a client pixel shows the picture: the visible interior, not its border.
 bool OverPicture(ClientPoint at);
 
+// The desktop's double-click rules. A platform gives them in its window's pixels; the
+// viewer gives ClickCounter the distance in client pixels.
+struct DoubleClickRules {
+  std::chrono::milliseconds time{400};  // between two presses, at most
+  int distance = 4;                     // pixels apart, at most, on either axis
+};
+
 // Counts presses of the primary button in quick succession, as desktops do for
 // double-clicks. For toolkits (like X) that do not count them themselves.
 class ClickCounter {
  public:
-  struct Rules {
-    std::chrono::milliseconds time{400};  // between two presses, at most
-    int distance = 4;                     // pixels apart, at most, on either axis
-  };
-
   ClickCounter() = default;
-  explicit ClickCounter(Rules rules) : rules_(rules) {}
+  explicit ClickCounter(DoubleClickRules rules) : rules_(rules) {}
 
   // The press's place in its run: 1 for a single press, 2 for the second of a
   // double-click, 3 for a third in the same run, and so on. `time` is the toolkit's
@@ -47,7 +49,7 @@ class ClickCounter {
   int Press(ClientPoint at, std::chrono::milliseconds time);
 
  private:
-  Rules rules_;
+  DoubleClickRules rules_;
   int clicks_ = 0;
   ClientPoint last_at_;
   std::chrono::milliseconds last_time_{0};

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "engine/frame_format.h"
+#include "input/keyboard.h"
+#include "window/viewer_keys.h"
 #include "window/panel_font.h"
 
 namespace sf {
@@ -21,30 +24,56 @@ std::uint32_t Dimmed(std::uint32_t rgb) {
   return (rgb >> 2) & 0x3F3F3F;
 }
 
+constexpr std::string_view kModeMark = "{mode}";  // in a key's text: the stereo mode now
+
+struct PanelEntry {
+  std::string_view term;
+  std::string meaning;
+};
+
+// A list of the panel's: each meaning starts in one column, two spaces past the longest
+// term, so that a new key with a longer name moves the column rather than its text.
+void AddList(std::vector<std::string>& lines, const std::vector<PanelEntry>& entries) {
+  std::size_t width = 0;
+  for (const PanelEntry& entry : entries)
+    width = std::max(width, entry.term.size());
+  for (const PanelEntry& entry : entries) {
+    std::string line = "  " + std::string(entry.term);
+    line.resize(2 + width + 2, ' ');
+    lines.push_back(line + entry.meaning);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> KeysPanelText(StereoMode mode) {
-  return {
-      "Keys",
-      "  + or ,     run forward",
-      "  -          run backward",
-      "  * space .  stop; when stopped, step one frame ahead",
-      "  /          stop; when stopped, step one frame back",
-      "  Escape     quit",
-      "Pointer",
-      "  over the picture   sets the pace",
-      "  click        hand-crank mode: each move turns the",
-      "               engine one frame, down ahead, up back;",
-      "               click again to go back to the run",
-      "  double-click quit",
-      "Function keys",
-      "  F1   this panel (any command key hides it too)",
-      "  F2   next stereo mode; now " + std::string(StereoModeName(mode)),
-      "  F11  full screen, and back",
-  };
+  std::vector<PanelEntry> keys;
+  for (const CommandKey& key : kCommandKeys)
+    keys.push_back({key.term, std::string(key.panel.empty() ? key.help : key.panel)});
+  std::vector<PanelEntry> function_keys;
+  for (const ViewerKey& key : ViewerKeys()) {
+    std::string text(key.panel);
+    if (const auto at = text.find(kModeMark); at != std::string::npos)
+      text.replace(at, kModeMark.size(), StereoModeName(mode));
+    function_keys.push_back({key.name, text});
+  }
+
+  std::vector<std::string> lines = {"Keys"};
+  AddList(lines, keys);
+  lines.insert(lines.end(), {
+                                "Pointer",
+                                "  over the picture   sets the pace",
+                                "  click        hand-crank mode: each move turns the",
+                                "               engine one frame, down ahead, up back;",
+                                "               click again to go back to the run",
+                                "  double-click quit",
+                                "Function keys",
+                            });
+  AddList(lines, function_keys);
+  return lines;
 }
 
-DecodedFrame WithKeysPanel(DecodedFrame frame, StereoMode mode) {
+Rect KeysPanelBox(StereoMode mode) {
   const std::vector<std::string> lines = KeysPanelText(mode);
   std::size_t longest = 0;
   for (const std::string& line : lines)
@@ -52,8 +81,13 @@ DecodedFrame WithKeysPanel(DecodedFrame frame, StereoMode mode) {
   const int width = static_cast<int>(longest) * kPanelFontWidth + 2 * kMargin;
   const int height =
       static_cast<int>(lines.size()) * (kPanelFontHeight + kLeading) - kLeading + 2 * kMargin;
-  const int left = (kFrameWidth - width) / 2;
-  const int top = (kFrameHeight - height) / 2;
+  return {(kFrameWidth - width) / 2, (kFrameHeight - height) / 2, width, height};
+}
+
+DecodedFrame WithKeysPanel(DecodedFrame frame, StereoMode mode) {
+  const std::vector<std::string> lines = KeysPanelText(mode);
+  const Rect box = KeysPanelBox(mode);
+  const auto [left, top, width, height] = box;
   const auto at = [&](int x, int y) -> std::uint32_t& {
     return frame.pixels[static_cast<std::size_t>(y) * kFrameWidth + static_cast<std::size_t>(x)];
   };

@@ -20,15 +20,10 @@
 #include "engine/delay.h"
 #include "window/fit_scale.h"
 #include "window/frames/builtin_frames.h"
+#include "window/input_router.h"  // DoubleClickRules
 #include "window/viewport_look.h"
 
 namespace sf {
-
-// The desktop's double-click rules, in window pixels.
-struct DoubleClickRules {
-  std::chrono::milliseconds time{400};  // between two presses, at most
-  int distance = 4;                     // pixels apart, at most, on either axis
-};
 
 // What reading a file found: its first bytes, or why there are none.
 struct FileText {

@@ -36,11 +36,7 @@ std::optional<bool> Flag(std::string_view value) {
 }
 
 std::optional<int> Scale(std::string_view value) {
-  int scale = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
-  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
-  if (scale < 1 || scale > kMaxScale) return std::nullopt;
-  return scale;
+  return ParseScale(value);
 }
 
 void AppendUtf8(std::string& text, char32_t code) {

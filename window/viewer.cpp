@@ -10,6 +10,7 @@
 
 #include "engine/form_activate.h"
 #include "engine/quit.h"
+#include "input/keyboard.h"
 #include "window/command_line.h"
 #include "window/ending.h"
 #include "window/fit_scale.h"
@@ -25,8 +26,7 @@ namespace {
 constexpr std::uint32_t kFullScreenBackground = 0x000000;
 
 bool IsCommandKey(std::uint32_t code_point) {
-  return code_point == '+' || code_point == ',' || code_point == '-' || code_point == '*' ||
-         code_point == ' ' || code_point == '.' || code_point == '/' || code_point == 27;
+  return code_point <= 0xFF && CommandKeyFor(static_cast<int>(code_point)) != nullptr;
 }
 
 }  // namespace
@@ -270,7 +270,7 @@ void Viewer::Press(int button, int x, int y, int clicks, std::chrono::millisecon
           // The desktop's distance is in its pixels; ours are scale times larger.
           const DoubleClickRules rules = platform_.DoubleClicks();
           const int scale = layout_.scale;
-          clicks_.emplace(ClickCounter::Rules{rules.time, (rules.distance + scale - 1) / scale});
+          clicks_.emplace(DoubleClickRules{rules.time, (rules.distance + scale - 1) / scale});
         }
         count = clicks_->Press(at, time);
       }

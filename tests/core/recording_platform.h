@@ -39,7 +39,8 @@ class RecordingPlatform : public Platform {
   std::optional<std::string> CannotScale(int scale) override {
     return scale > 1 ? cannot_scale : std::nullopt;
   }
-  DoubleClickRules DoubleClicks() override { return {}; }
+  DoubleClickRules double_clicks;  // in window pixels
+  DoubleClickRules DoubleClicks() override { return double_clicks; }
 
   void Open(std::string_view title, int width, int height, std::uint32_t,
             PlatformEvents& events) override {

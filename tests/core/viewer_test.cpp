@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/quit.h"
+#include "input/keyboard.h"
 #include "recording_platform.h"
 #include "window/command_line.h"
 #include "window/ending.h"
@@ -180,6 +182,27 @@ TEST(viewer_test, pointer_positions_are_divided_by_the_scale_and_clicks_counted)
   EXPECT_THROW(viewer.PumpEvents(), QuitRequested);
 }
 
+TEST(viewer_test, the_desktops_double_click_distance_is_rounded_up_to_picture_pixels) {
+  // 7 window pixels at scale 2 are 3.5 of the picture's: 4 still pair, 5 do not.
+  for (const auto& [apart, quits] : {std::pair{8, true}, std::pair{10, false}}) {
+    RecordingPlatform platform;
+    platform.double_clicks.distance = 7;
+    AnimationState state;
+    Viewer viewer(platform, state, {.scale = 2});
+    platform.at_pump[1] = [apart](PlatformEvents& events) {
+      using std::chrono::milliseconds;
+      events.Press(kLeftButton, 400, 400, 0, milliseconds(1000));
+      events.Release(kLeftButton, 400, 400);
+      events.Press(kLeftButton, 400 + apart, 400, 0, milliseconds(1100));
+    };
+    if (quits) {
+      EXPECT_THROW(viewer.PumpEvents(), QuitRequested) << apart;
+    } else {
+      EXPECT_NO_THROW(viewer.PumpEvents()) << apart;
+    }
+  }
+}
+
 TEST(viewer_test, the_program_flow_tells_help_version_and_bad_options) {
   struct Case {
     std::vector<std::string_view> args;
@@ -312,6 +335,31 @@ TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_scre
   platform.at_pump[10] = [](PlatformEvents& events) { events.Resized(516, 386, false); };
   viewer.PumpEvents();
   EXPECT_EQ(viewer.scale(), 1);
+}
+
+TEST(viewer_test, exactly_the_characters_that_act_take_the_keys_panel_away) {
+  RecordingPlatform platform;
+  AnimationState state;
+  Viewer viewer(platform, state, {});
+  const auto pump = [&](std::function<void(PlatformEvents&)> call) {
+    platform.at_pump[platform.pumps + 1] = std::move(call);
+    viewer.PumpEvents();
+  };
+  // The 8-bit set and the code points just past it, which would wrap onto its keys as
+  // a char. Escape last: it quits.
+  constexpr int kUnchanged = 99;  // a code no key leaves, so a command shows
+  for (std::uint32_t code = 0; code < 0x200; ++code) {
+    if (code == kEscape) continue;
+    if (!viewer.panel_shown())
+      pump([](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey); });
+    state.n = kUnchanged;
+    pump([code](PlatformEvents& events) { events.Character(code); });
+    EXPECT_EQ(viewer.panel_shown(), state.n == kUnchanged) << "code " << code;
+  }
+  if (!viewer.panel_shown())
+    pump([](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey); });
+  EXPECT_THROW(pump([](PlatformEvents& events) { events.Character(kEscape); }), QuitRequested);
+  EXPECT_FALSE(viewer.panel_shown());
 }
 
 TEST(viewer_test, the_settings_file_gives_defaults_under_the_command_line) {

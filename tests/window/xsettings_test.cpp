@@ -109,39 +109,36 @@ TEST(xsettings_test, malformed_data_gives_nothing) {
 }
 
 TEST(xsettings_test, click_rules_take_only_what_a_desktop_could_mean) {
-  const ClickCounter::Rules defaults;
+  const DoubleClickRules defaults;
   struct Case {
     const char* name;
     std::int32_t value;
-    int scale;
-    int expected;  // milliseconds, or the window's pixels; -1: the default
+    int expected;  // milliseconds, or pixels; -1: the default
   };
   const Case times[] = {
-      {"usual", 250, 1, 250},    {"shortest", 100, 1, 100},   {"longest", 5000, 2, 5000},
-      {"too short", 99, 1, -1},  {"too long", 5001, 1, -1},   {"zero", 0, 1, -1},
-      {"negative", -400, 1, -1}, {"largest", INT_MAX, 1, -1},
+      {"usual", 250, 250},    {"shortest", 100, 100},   {"longest", 5000, 5000},
+      {"too short", 99, -1},  {"too long", 5001, -1},   {"zero", 0, -1},
+      {"negative", -400, -1}, {"largest", INT_MAX, -1},
   };
   for (const Case& c : times) {
     SCOPED_TRACE(c.name);
-    const auto rules = XSettingsClickRules(
-        Settings(false).Integer("Net/DoubleClickTime", c.value).Bytes(), c.scale);
+    const auto rules =
+        XSettingsClickRules(Settings(false).Integer("Net/DoubleClickTime", c.value).Bytes());
     EXPECT_EQ(rules.time.count(), c.expected >= 0 ? c.expected : defaults.time.count());
     EXPECT_EQ(rules.distance, defaults.distance);
   }
   const Case distances[] = {
-      {"usual", 7, 1, 7},          {"screen pixels to ours, rounded up", 7, 2, 4},
-      {"none", 0, 3, 0},           {"longest", 100, 1, 100},
-      {"too long", 101, 1, -1},    {"negative", -1, 1, -1},
-      {"largest", INT_MAX, 2, -1},
+      {"usual", 7, 7},       {"none", 0, 0},       {"longest", 100, 100},
+      {"too long", 101, -1}, {"negative", -1, -1}, {"largest", INT_MAX, -1},
   };
   for (const Case& c : distances) {
     SCOPED_TRACE(c.name);
-    const auto rules = XSettingsClickRules(
-        Settings(true).Integer("Net/DoubleClickDistance", c.value).Bytes(), c.scale);
+    const auto rules =
+        XSettingsClickRules(Settings(true).Integer("Net/DoubleClickDistance", c.value).Bytes());
     EXPECT_EQ(rules.distance, c.expected >= 0 ? c.expected : defaults.distance);
     EXPECT_EQ(rules.time, defaults.time);
   }
-  const auto none = XSettingsClickRules({}, 1);
+  const auto none = XSettingsClickRules({});
   EXPECT_EQ(none.time, defaults.time);
   EXPECT_EQ(none.distance, defaults.distance);
 }

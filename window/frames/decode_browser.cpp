@@ -20,17 +20,13 @@ EM_ASYNC_JS(int, sf_decode_jpeg,
              int* size_out),
             { return await SFPage.decodeJpeg(jpeg, size, out, reason, reason_size, size_out); });
 
-[[noreturn]] void Fail(std::string_view frame, const std::string& message) {
-  throw FrameError(std::string(frame) + ": " + message);
-}
-
 }  // namespace
 
 DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_view frame) {
-  if (jpeg.empty()) Fail(frame, "image is empty");
+  if (jpeg.empty()) FailJpeg(frame, JpegFault::kEmpty);
   // A browser decodes what it can of a cut or damaged stream and fills the rest: the
   // stream's first and last markers tell what it was.
-  if (!StartsWithStartOfImage(jpeg)) Fail(frame, "not a readable JPEG image: no JPEG header");
+  if (!StartsWithStartOfImage(jpeg)) FailJpeg(frame, JpegFault::kNoHeader);
   DecodedFrame decoded;
   decoded.pixels.resize(static_cast<std::size_t>(kFrameWidth) * kFrameHeight);
   char reason[200] = "";
@@ -38,15 +34,11 @@ DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_vie
   const int result = sf_decode_jpeg(jpeg.data(), static_cast<int>(jpeg.size()),
                                     decoded.pixels.data(), reason, sizeof reason, size);
   if (result == 1) {
-    Fail(frame, EndsWithEndOfImage(jpeg) ? std::string("not a readable JPEG image: ") + reason
-                                         : "damaged JPEG image: the stream is cut short");
+    if (!EndsWithEndOfImage(jpeg)) FailJpeg(frame, JpegFault::kCutShort);
+    FailJpeg(frame, JpegFault::kUnreadable, reason);
   }
-  if (result == 2) {
-    Fail(frame, "image is " + std::to_string(size[0]) + " x " + std::to_string(size[1]) +
-                    " pixels, expected " + std::to_string(kFrameWidth) + " x " +
-                    std::to_string(kFrameHeight));
-  }
-  if (!EndsWithEndOfImage(jpeg)) Fail(frame, "damaged JPEG image: the stream is cut short");
+  if (result == 2) FailJpegSize(frame, size[0], size[1]);
+  if (!EndsWithEndOfImage(jpeg)) FailJpeg(frame, JpegFault::kCutShort);
   // R, G, B, A in memory, read as a little-endian word, into 0x00RRGGBB. Here rather
   // than in the page's script: the first frame waits for it, and WebAssembly does it
   // at once where a script starts slowly.

@@ -9,10 +9,6 @@
 namespace sf {
 namespace {
 
-[[noreturn]] void Fail(std::string_view frame, const std::string& message) {
-  throw FrameError(std::string(frame) + ": " + message);
-}
-
 struct TjDeleter {
   void operator()(void* handle) const { tjDestroy(handle); }
 };
@@ -21,10 +17,9 @@ using TjHandle = std::unique_ptr<void, TjDeleter>;
 }  // namespace
 
 DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_view frame) {
-  if (jpeg.empty()) Fail(frame, "image is empty");
+  if (jpeg.empty()) FailJpeg(frame, JpegFault::kEmpty);
   TjHandle handle(tjInitDecompress());
-  if (!handle)
-    Fail(frame, std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr));
+  if (!handle) FailJpeg(frame, JpegFault::kNoDecoder, tjGetErrorStr2(nullptr));
   // TurboJPEG takes a non-const pointer but does not write through it.
   auto* data = const_cast<unsigned char*>(jpeg.data());
   const auto size = static_cast<unsigned long>(jpeg.size());
@@ -34,13 +29,9 @@ DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_vie
   int colorspace = 0;
   if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) !=
       0) {
-    Fail(frame, std::string("not a readable JPEG image: ") + tjGetErrorStr2(handle.get()));
+    FailJpeg(frame, JpegFault::kUnreadable, tjGetErrorStr2(handle.get()));
   }
-  if (width != kFrameWidth || height != kFrameHeight) {
-    Fail(frame, "image is " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels, expected " + std::to_string(kFrameWidth) + " x " +
-                    std::to_string(kFrameHeight));
-  }
+  if (width != kFrameWidth || height != kFrameHeight) FailJpegSize(frame, width, height);
   DecodedFrame decoded;
   decoded.pixels.resize(static_cast<std::size_t>(kFrameWidth) * kFrameHeight);
   // Accurate integer IDCT: the same pixels on every CPU. Stopping on a warning turns a
@@ -49,7 +40,7 @@ DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_vie
   if (tjDecompress2(handle.get(), data, size,
                     reinterpret_cast<unsigned char*>(decoded.pixels.data()), kFrameWidth,
                     kFrameWidth * 4, kFrameHeight, TJPF_BGRX, flags) != 0) {
-    Fail(frame, std::string("damaged JPEG image: ") + tjGetErrorStr2(handle.get()));
+    FailJpeg(frame, JpegFault::kDamaged, tjGetErrorStr2(handle.get()));
   }
   // BGRX leaves the padding byte unspecified; the contract promises 0x00RRGGBB. A
   // constant count lets the compiler vectorise this at -O2.

@@ -15,10 +15,6 @@ namespace {
 
 using win32::ComPtr;
 
-[[noreturn]] void Fail(std::string_view frame, const std::string& message) {
-  throw FrameError(std::string(frame) + ": " + message);
-}
-
 std::string Hresult(HRESULT hr) {
   char text[32];
   std::snprintf(text, sizeof text, "WIC error 0x%08lX", static_cast<unsigned long>(hr));
@@ -32,10 +28,10 @@ IWICImagingFactory& Factory(std::string_view frame) {
     ComPtr<IWICImagingFactory> made;
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(init) && init != RPC_E_CHANGED_MODE)
-      Fail(frame, "cannot start COM for the JPEG decoder: " + Hresult(init));
+      FailFrame(frame, "cannot start COM for the JPEG decoder: " + Hresult(init));
     const HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_PPV_ARGS(made.put()));
-    if (FAILED(hr)) Fail(frame, "cannot start the JPEG decoder: " + Hresult(hr));
+    if (FAILED(hr)) FailJpeg(frame, JpegFault::kNoDecoder, Hresult(hr));
     return made;
   }();
   return *factory.get();
@@ -44,11 +40,11 @@ IWICImagingFactory& Factory(std::string_view frame) {
 }  // namespace
 
 DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_view frame) {
-  if (jpeg.empty()) Fail(frame, "image is empty");
+  if (jpeg.empty()) FailJpeg(frame, JpegFault::kEmpty);
   // WIC reports most faults alike, so the markers tell a stream that is no JPEG at all
   // from one that is damaged; and it may fill a stream that stops early with grey
   // instead of failing: a cut stream is caught by its end.
-  if (!StartsWithStartOfImage(jpeg)) Fail(frame, "not a readable JPEG image: no JPEG header");
+  if (!StartsWithStartOfImage(jpeg)) FailJpeg(frame, JpegFault::kNoHeader);
   const bool whole = EndsWithEndOfImage(jpeg);
   IWICImagingFactory& factory = Factory(frame);
 
@@ -59,30 +55,26 @@ DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_vie
     hr = stream->InitializeFromMemory(const_cast<BYTE*>(jpeg.data()),
                                       static_cast<DWORD>(jpeg.size()));
   }
-  if (FAILED(hr)) Fail(frame, "cannot read the image bytes: " + Hresult(hr));
+  if (FAILED(hr)) FailFrame(frame, "cannot read the image bytes: " + Hresult(hr));
 
   ComPtr<IWICBitmapDecoder> decoder;
   GUID container{};
   hr = factory.CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                        decoder.put());
   if (SUCCEEDED(hr)) hr = decoder->GetContainerFormat(&container);
-  if (FAILED(hr) && !whole) Fail(frame, "damaged JPEG image: the stream is cut short");
-  if (FAILED(hr)) Fail(frame, "not a readable JPEG image: " + Hresult(hr));
+  if (FAILED(hr) && !whole) FailJpeg(frame, JpegFault::kCutShort);
+  if (FAILED(hr)) FailJpeg(frame, JpegFault::kUnreadable, Hresult(hr));
   if (container != GUID_ContainerFormatJpeg)
-    Fail(frame, "not a readable JPEG image: another image format");
+    FailJpeg(frame, JpegFault::kUnreadable, "another image format");
 
   ComPtr<IWICBitmapFrameDecode> source;
   UINT width = 0;
   UINT height = 0;
   hr = decoder->GetFrame(0, source.put());
   if (SUCCEEDED(hr)) hr = source->GetSize(&width, &height);
-  if (FAILED(hr)) Fail(frame, "not a readable JPEG image: " + Hresult(hr));
-  if (width != kFrameWidth || height != kFrameHeight) {
-    Fail(frame, "image is " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels, expected " + std::to_string(kFrameWidth) + " x " +
-                    std::to_string(kFrameHeight));
-  }
-  if (!whole) Fail(frame, "damaged JPEG image: the stream is cut short");
+  if (FAILED(hr)) FailJpeg(frame, JpegFault::kUnreadable, Hresult(hr));
+  if (width != kFrameWidth || height != kFrameHeight) FailJpegSize(frame, width, height);
+  if (!whole) FailJpeg(frame, JpegFault::kCutShort);
 
   // 32 bits per pixel, blue first: the layout of a Win32 DIB and of DecodedFrame.
   ComPtr<IWICFormatConverter> converter;
@@ -98,7 +90,7 @@ DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_vie
                                static_cast<UINT>(decoded.pixels.size() * 4),
                                reinterpret_cast<BYTE*>(decoded.pixels.data()));
   }
-  if (FAILED(hr)) Fail(frame, "damaged JPEG image: " + Hresult(hr));
+  if (FAILED(hr)) FailJpeg(frame, JpegFault::kDamaged, Hresult(hr));
   // The fourth byte of 32bppBGR is unspecified; the contract promises 0x00RRGGBB.
   std::uint32_t* pixel = decoded.pixels.data();
   for (int i = 0; i < kFrameWidth * kFrameHeight; ++i)

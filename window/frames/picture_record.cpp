@@ -18,28 +18,60 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
-[[noreturn]] void Fail(std::string_view frame, const std::string& message) {
-  throw FrameError(std::string(frame) + ": " + message);
+}  // namespace
+
+void FailFrame(std::string_view frame, std::string_view message) {
+  throw FrameError(std::string(frame) + ": " + std::string(message));
 }
 
-}  // namespace
+void FailJpeg(std::string_view frame, JpegFault fault, std::string_view detail) {
+  std::string message;
+  switch (fault) {
+    case JpegFault::kEmpty:
+      message = "image is empty";
+      break;
+    case JpegFault::kNoDecoder:
+      message = "cannot start the JPEG decoder";
+      break;
+    case JpegFault::kNoHeader:
+      detail = "no JPEG header";
+      [[fallthrough]];
+    case JpegFault::kUnreadable:
+      message = "not a readable JPEG image";
+      break;
+    case JpegFault::kCutShort:
+      detail = "the stream is cut short";
+      [[fallthrough]];
+    case JpegFault::kDamaged:
+      message = "damaged JPEG image";
+      break;
+  }
+  if (!detail.empty()) message.append(": ").append(detail);
+  FailFrame(frame, message);
+}
+
+void FailJpegSize(std::string_view frame, long long width, long long height) {
+  FailFrame(frame, "image is " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels, expected " + std::to_string(kFrameWidth) + " x " +
+                       std::to_string(kFrameHeight));
+}
 
 std::span<const std::uint8_t> ReadPictureRecord(std::span<const std::uint8_t> record,
                                                 std::string_view frame) {
   if (record.size() < kPictureRecordHeaderSize) {
-    Fail(frame, "picture record is " + std::to_string(record.size()) +
-                    " bytes long, shorter than its 8-byte header");
+    FailFrame(frame, "picture record is " + std::to_string(record.size()) +
+                         " bytes long, shorter than its 8-byte header");
   }
   const std::uint32_t tag = ReadLe32(record.first(4));
   if (tag != kPictureRecordTag) {
-    Fail(frame, "record tag is " + Hex32(tag) + ", expected " + Hex32(kPictureRecordTag));
+    FailFrame(frame, "record tag is " + Hex32(tag) + ", expected " + Hex32(kPictureRecordTag));
   }
   const std::uint32_t count = ReadLe32(record.subspan(4, 4));
   const std::size_t available = record.size() - kPictureRecordHeaderSize;
-  if (count == 0) Fail(frame, "picture record carries no image bytes");
+  if (count == 0) FailFrame(frame, "picture record carries no image bytes");
   if (count != available) {
-    Fail(frame, "record byte count is " + std::to_string(count) + " but " +
-                    std::to_string(available) + " bytes follow its header");
+    FailFrame(frame, "record byte count is " + std::to_string(count) + " but " +
+                         std::to_string(available) + " bytes follow its header");
   }
   return record.subspan(kPictureRecordHeaderSize, count);
 }

@@ -31,6 +31,24 @@ std::vector<std::uint8_t> MakePictureRecord(std::span<const std::uint8_t> jpeg);
 bool StartsWithStartOfImage(std::span<const std::uint8_t> jpeg);
 bool EndsWithEndOfImage(std::span<const std::uint8_t> jpeg);
 
+// Throws FrameError "<frame>: <message>".
+[[noreturn]] void FailFrame(std::string_view frame, std::string_view message);
+
+// What a decoder found wrong with a frame's JPEG stream, worded here once so that every
+// system's decoder says the same of the same fault.
+enum class JpegFault {
+  kEmpty,       // "image is empty"
+  kNoDecoder,   // "cannot start the JPEG decoder: <detail>"
+  kNoHeader,    // "not a readable JPEG image: no JPEG header"
+  kUnreadable,  // "not a readable JPEG image: <detail>", some other kind of data
+  kDamaged,     // "damaged JPEG image: <detail>", a JPEG stream with faults in it
+  kCutShort,    // "damaged JPEG image: the stream is cut short"
+};
+// Throws FrameError naming `frame`, the fault and the decoder's own `detail`, if any.
+[[noreturn]] void FailJpeg(std::string_view frame, JpegFault fault, std::string_view detail = {});
+// Throws FrameError "<frame>: image is <width> x <height> pixels, expected 512 x 384".
+[[noreturn]] void FailJpegSize(std::string_view frame, long long width, long long height);
+
 // Decodes a baseline JPEG into a 512 x 384 frame. Throws FrameError naming `frame` if
 // the stream is not a JPEG, is damaged or truncated (warnings count as errors: a
 // half-decoded picture is never returned), or is not 512 x 384.

@@ -754,7 +754,7 @@ DoubleClickRules X11Platform::DoubleClicks() {
   // The desktop's own double-click time and distance, where a settings manager
   // publishes them; GTK's defaults otherwise.
   Display* display = impl_->display;
-  ClickCounter::Rules rules;
+  DoubleClickRules rules;
   const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
   const ::Window manager =
       XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
@@ -767,11 +767,11 @@ DoubleClickRules X11Platform::DoubleClicks() {
     if (XGetWindowProperty(display, manager, settings, 0, 1 << 16, False, settings, &type,
                            &format_bits, &count, &after, &data) == Success &&
         data != nullptr) {
-      rules = XSettingsClickRules({data, format_bits == 8 ? count : 0}, 1);
+      rules = XSettingsClickRules({data, format_bits == 8 ? count : 0});
       XFree(data);
     }
   }
-  return {rules.time, rules.distance};
+  return rules;
 }
 
 void X11Platform::Open(std::string_view title, int width, int height, std::uint32_t background,

@@ -87,15 +87,15 @@ std::optional<std::int32_t> XSettingsInteger(std::span<const std::uint8_t> data,
   return std::nullopt;
 }
 
-ClickCounter::Rules XSettingsClickRules(std::span<const std::uint8_t> data, int scale) {
-  ClickCounter::Rules rules;
+DoubleClickRules XSettingsClickRules(std::span<const std::uint8_t> data) {
+  DoubleClickRules rules;
   if (const auto time = XSettingsInteger(data, "Net/DoubleClickTime");
       time && *time >= 100 && *time <= 5000) {
     rules.time = std::chrono::milliseconds(*time);
   }
   if (const auto distance = XSettingsInteger(data, "Net/DoubleClickDistance");
       distance && *distance >= 0 && *distance <= 100) {
-    rules.distance = (*distance + scale - 1) / scale;  // screen pixels to ours, rounded up
+    rules.distance = *distance;
   }
   return rules;
 }

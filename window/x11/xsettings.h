@@ -17,11 +17,10 @@ namespace sf {
 std::optional<std::int32_t> XSettingsInteger(std::span<const std::uint8_t> data,
                                              std::string_view name);
 
-// The double-click rules in an _XSETTINGS_SETTINGS value, the distance in the window's
-// pixels at `scale`. A setting that is missing, or outside what any desktop offers
-// (100 to 5000 ms, 0 to 100 screen pixels), leaves ClickCounter's default in its place:
-// a settings manager that says "a minute" or "the whole screen" would make any two
-// clicks quit.
-ClickCounter::Rules XSettingsClickRules(std::span<const std::uint8_t> data, int scale);
+// The double-click rules in an _XSETTINGS_SETTINGS value, the distance in screen
+// pixels. A setting that is missing, or outside what any desktop offers (100 to 5000
+// ms, 0 to 100 pixels), leaves the default in its place: a settings manager that says
+// "a minute" or "the whole screen" would make any two clicks quit.
+DoubleClickRules XSettingsClickRules(std::span<const std::uint8_t> data);
 
 }  // namespace sf
