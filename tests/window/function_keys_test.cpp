@@ -328,10 +328,10 @@ TEST_P(ManagerEndTest, F11LeavesAndEntersFullScreenWithoutIt) {
 
   manager_->Signal(end.signal);
   ASSERT_TRUE(manager_->Wait(30s)) << "openbox does not end";
-  // The server takes the window back from the window manager's frame.
+  // Gone once the server has let go of all it held, and the window is back on the root.
   const auto deadline = Clock::now() + 30s;
-  while (x_->Framed(window_)) {
-    ASSERT_LT(Clock::now(), deadline) << "the window stays in the frame";
+  while (x_->WindowManagerRuns() || x_->Framed(window_)) {
+    ASSERT_LT(Clock::now(), deadline) << "openbox's windows stay";
     std::this_thread::sleep_for(10ms);
   }
   x_->Focus(window_);

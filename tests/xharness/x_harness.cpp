@@ -455,6 +455,22 @@ bool XClient::Framed(XWindow window) {
   return parent != root;
 }
 
+bool XClient::WindowManagerRuns() {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XWindow check = 0;
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_),
+                         XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_WINDOW && format == 32 && count == 1) check = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  return check != 0 && WindowExists(check);
+}
+
 void XClient::SetScreenSize(int width, int height) {
   const ::Window root = DefaultRootWindow(display_);
   XRRScreenResources* resources = XRRGetScreenResources(display_, root);

@@ -150,6 +150,9 @@ class XClient {
   // Whether a window manager's frame holds the window, which is otherwise a child of
   // the root.
   bool Framed(XWindow window);
+  // Whether a window manager runs: the check window it names on the root exists, which
+  // the server destroys only once it has let go of everything the window manager held.
+  bool WindowManagerRuns();
 
   // Makes the screen `width` x `height`, as `xrandr` does when the user picks another
   // resolution: no larger than the server started with.
