@@ -76,6 +76,11 @@ class PlatformEvents {
   // The client area is now `width` x `height`, in full screen or not: after
   // SetFullScreen, or when the system itself takes the window in or out of full screen.
   virtual void Resized(int width, int height, bool full_screen) = 0;
+  // The system itself took the window into full screen (`on`) or out of it, not at
+  // SetFullScreen's ask (a window manager's own key, the browser's Escape), or will not
+  // do what was last asked: the user's next ask starts from there. Resized still
+  // reports the size.
+  virtual void FullScreenSetBySystem(bool on) = 0;
 
  protected:
   ~PlatformEvents() = default;
@@ -118,7 +123,8 @@ class Platform {
   // reports Damaged once it has the new size.
   virtual void SetClientSize(int width, int height) = 0;
   // Makes the window fill its monitor, without a frame, or brings back its fixed size
-  // and place; reports Resized once the system has done it.
+  // and place; reports Resized once the system has done it. Asks may come quicker than
+  // the system does them: the last one asked is where the window ends.
   virtual void SetFullScreen(bool on) = 0;
 
   // --- Pictures and drawing. ---

@@ -78,7 +78,8 @@ Viewer::Viewer(Platform& platform, AnimationState& state, const ViewerOptions& o
   layout_ = {scale, 0, 0};
   window_size_ = {kClientWidth * scale, kClientHeight * scale};
   platform_.Open(kWindowTitle, window_size_.width, window_size_.height, kViewportBackground, *this);
-  if (options_.fullscreen) platform_.SetFullScreen(true);
+  full_screen_asked_ = options_.fullscreen;
+  if (full_screen_asked_) platform_.SetFullScreen(true);
 }
 
 Viewer::~Viewer() {
@@ -250,7 +251,8 @@ void Viewer::FunctionKey(int number) {
         if (shown_ != nullptr) Paint();
         break;
       case kFullScreenKey:
-        platform_.SetFullScreen(!full_screen_);
+        full_screen_asked_ = !full_screen_asked_;
+        platform_.SetFullScreen(full_screen_asked_);
         break;
       default:
         break;
@@ -337,6 +339,10 @@ void Viewer::Resized(int width, int height, bool full_screen) {
     }
     if (visible_) Paint();
   });
+}
+
+void Viewer::FullScreenSetBySystem(bool on) {
+  full_screen_asked_ = on;
 }
 
 int RunViewer(Platform& platform, std::span<const std::string_view> args) {

@@ -97,6 +97,7 @@ class Viewer final : public WindowPort, private PlatformEvents {
   ScreenSize ClientSizeAt(double dpi) const override;
   void DensityChanged(double dpi) override;
   void Resized(int width, int height, bool full_screen) override;
+  void FullScreenSetBySystem(bool on) override;
 
   template <class Call>
   void Guarded(Call call);
@@ -114,9 +115,12 @@ class Viewer final : public WindowPort, private PlatformEvents {
   std::optional<ClickCounter> clicks_;  // made at the first press the viewer counts
   std::exception_ptr pending_;          // a Quit or an error from inside a pump
 
-  int window_scale_ = 1;  // the scale of the window's own size
-  Layout layout_;         // where the picture is drawn now
-  bool full_screen_ = false;
+  int window_scale_ = 1;      // the scale of the window's own size
+  Layout layout_;             // where the picture is drawn now
+  bool full_screen_ = false;  // as the platform last reported
+  // As last asked, by F11 or by the system itself: the state F11 turns from, as the
+  // platform may not have reported what it was asked a moment ago.
+  bool full_screen_asked_ = false;
   ScreenSize window_size_{};
 
   std::array<Picture, kFrameCount> holders_{};

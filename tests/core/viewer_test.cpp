@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "engine/quit.h"
 #include "input/keyboard.h"
@@ -360,6 +361,63 @@ TEST(viewer_test, exactly_the_characters_that_act_take_the_keys_panel_away) {
     pump([](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey); });
   EXPECT_THROW(pump([](PlatformEvents& events) { events.Character(kEscape); }), QuitRequested);
   EXPECT_FALSE(viewer.panel_shown());
+}
+
+TEST(viewer_test, f11_asks_the_opposite_of_its_last_ask_and_starts_from_the_systems_own_change) {
+  // What the platform has reported by the time of the presses does not count: its
+  // answers may lag any number of asks behind.
+  using Events = std::function<void(PlatformEvents&)>;
+  const auto presses = [](int count) {
+    return [count](PlatformEvents& events) {
+      for (int i = 0; i < count; ++i)
+        events.FunctionKey(kFullScreenKey);
+    };
+  };
+  const auto resized = [](bool full) {
+    return [full](PlatformEvents& events) {
+      events.Resized(full ? 1920 : 516, full ? 1080 : 386, full);
+    };
+  };
+  const auto by_system = [](bool full) {
+    return [full](PlatformEvents& events) {
+      events.FullScreenSetBySystem(full);
+      events.Resized(full ? 1920 : 516, full ? 1080 : 386, full);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::vector<Events> pumps;
+    std::vector<std::string> asks;
+  };
+  const Case cases[] = {
+      {"one", {presses(1)}, {"full screen"}},
+      {"two", {presses(2)}, {"full screen", "windowed"}},
+      {"three", {presses(3)}, {"full screen", "windowed", "full screen"}},
+      {"four", {presses(4)}, {"full screen", "windowed", "full screen", "windowed"}},
+      {"five", {presses(5)}, {"full screen", "windowed", "full screen", "windowed", "full screen"}},
+      {"the answer to the first of two comes late",
+       {presses(2), resized(true), presses(1)},
+       {"full screen", "windowed", "full screen"}},
+      {"the window manager's own full screen", {by_system(true), presses(1)}, {"windowed"}},
+      {"the browser's Escape",
+       {presses(1), resized(true), by_system(false), presses(1)},
+       {"full screen", "full screen"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingPlatform platform;
+    AnimationState state;
+    Viewer viewer(platform, state, {});
+    for (std::size_t i = 0; i < c.pumps.size(); ++i)
+      platform.at_pump[static_cast<int>(i) + 1] = c.pumps[i];
+    for (std::size_t i = 0; i < c.pumps.size(); ++i)
+      viewer.PumpEvents();
+    std::vector<std::string> asks;
+    std::copy_if(
+        platform.log.begin(), platform.log.end(), std::back_inserter(asks),
+        [](const std::string& line) { return line == "full screen" || line == "windowed"; });
+    EXPECT_EQ(asks, c.asks);
+  }
 }
 
 TEST(viewer_test, the_settings_file_gives_defaults_under_the_command_line) {

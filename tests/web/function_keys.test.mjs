@@ -1,5 +1,6 @@
 // The function keys on the page: the keys panel (F1), the next stereo mode (F2) and full
-// screen through the browser's Fullscreen API (F11).
+// screen through the browser's Fullscreen API (F11), also when F11 comes quicker than
+// the browser follows.
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
@@ -131,6 +132,44 @@ for (const [ratio, scale] of [[1, 2], [2, 4]]) {
            const box = await viewer.canvasBox();
            assert.deepEqual([box.width, box.height], [kClientWidth, kClientHeight], leave);
            await viewer.expectRun(+1, 4);
+         }
+       }));
+}
+
+// A quick run of F11 presses: each asks for the opposite of the one before it, whatever
+// the browser has done of them yet, so the count says where the page ends.
+for (const presses of [2, 3, 4, 5]) {
+  const full = presses % 2 === 1;
+  test(`${presses} quick presses of F11 end ${full ? 'in full screen' : 'on the page'}, and ` +
+           'the next goes the other way',
+       () => withViewer({}, async viewer => {
+         const state = () => viewer.page.evaluate(() => ({
+           full: !!document.fullscreenElement,
+           width: document.getElementById('picture').width,
+           unread: SFPage.events.length,
+           pending: SFPage.fullScreenPending,
+         }));
+         for (let i = 0; i < presses; ++i) await viewer.type('F11');
+         for (const expected of [full, !full]) {
+           // Every press taken by the viewer and every ask it made of the browser done,
+           // and the page as the last one asked.
+           const width = expected ? 1200 : kClientWidth;
+           let now;
+           for (const deadline = Date.now() + 30000;;) {
+             now = await state();
+             if (now.unread === 0 && now.pending === null && now.full === expected &&
+                 now.width === width) {
+               break;
+             }
+             assert.ok(Date.now() < deadline, `never ${expected ? 'full screen' : 'the page'}: ` +
+                                                  JSON.stringify(now));
+           }
+           viewer.box = null;
+           viewer.scale = expected ? 2 : 1;
+           viewer.origin = expected ? [(1200 - kFrameWidth * 2) / 2, (900 - kFrameHeight * 2) / 2] :
+                                      null;
+           await viewer.expectRun(+1, 4);
+           if (expected === full) await viewer.type('F11');
          }
        }));
 }

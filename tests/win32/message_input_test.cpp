@@ -35,6 +35,7 @@ class RecordedEvents final : public PlatformEvents {
   void Resized(int width, int height, bool full_screen) override {
     Add("resized", width, height, full_screen ? 1 : 0);
   }
+  void FullScreenSetBySystem(bool on) override { Add("full screen set", on ? 1 : 0); }
 
  private:
   template <class... Numbers>

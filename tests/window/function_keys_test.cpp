@@ -5,6 +5,7 @@
 // line, and a bad line is warned of while the program starts all the same.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -35,6 +36,15 @@ const FrameCatalog& PanelCatalogIn(StereoMode mode) {
   return it->second;
 }
 
+// Where full screen puts the picture on a screen.
+struct FullScreenOn {
+  int width, height;
+  int scale;
+  int picture_x, picture_y;  // the picture's top-left
+};
+constexpr FullScreenOn k1280x1024{1280, 1024, 2, 128, 128};
+constexpr FullScreenOn k800x600{800, 600, 1, 144, 108};
+
 class FunctionKeysTest : public ViewerTest {
  protected:
   void SetUp() override {}  // each test starts what it needs
@@ -47,18 +57,24 @@ class FunctionKeysTest : public ViewerTest {
         "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
     x_ = std::make_unique<XClient>(xvfb_->display_name());
     if (window_manager) {
-      const auto openbox = OnPath("openbox");
-      if (!openbox) GTEST_SKIP() << "openbox is not installed";
-      manager_ = std::make_unique<Process>(
-          *openbox, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
-      // Up once it answers; a window mapped before then would not be managed.
-      ASSERT_TRUE(x_->RequestFrameExtents(30s))
-          << "openbox does not start; stderr: " << manager_->StandardError();
+      StartWindowManager();
+      if (IsSkipped() || HasFatalFailure()) return;
     }
     StartViewer(args, env);
     const auto window = x_->FindWindow(kWindowTitle, 30s);
     ASSERT_TRUE(window) << "stderr: " << viewer_->StandardError();
     Adopt(*window);
+  }
+
+  // Openbox on the server, once it answers; a window mapped before then would not be
+  // managed.
+  void StartWindowManager() {
+    const auto openbox = OnPath("openbox");
+    if (!openbox) GTEST_SKIP() << "openbox is not installed";
+    manager_ = std::make_unique<Process>(
+        *openbox, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
+    ASSERT_TRUE(x_->RequestFrameExtents(30s))
+        << "openbox does not start; stderr: " << manager_->StandardError();
   }
 
   void StartDefault(const std::vector<std::string>& args = {},
@@ -134,6 +150,16 @@ class FunctionKeysTest : public ViewerTest {
     }
     ADD_FAILURE() << "never as expected: " << why;
     return FrameCatalog::kUnknown;
+  }
+
+  // Waits for the window at its own size, and for full screen on `screen`.
+  int AwaitWindow() {
+    ExpectPictureAt(kInteriorLeft, kInteriorTop, 1);
+    return AwaitWhole(kClientWidth, kClientHeight);
+  }
+  int AwaitFullScreen(const FullScreenOn& screen) {
+    ExpectPictureAt(screen.picture_x, screen.picture_y, screen.scale);
+    return AwaitWhole(screen.width, screen.height);
   }
 
   // Waits until Shown() knows the picture.
@@ -223,6 +249,172 @@ INSTANTIATE_TEST_SUITE_P(
         Screen{"WindowManager1024x768", 1024, 768, true, 2, 0, 0},
         Screen{"NoWindowManager1280x1024", 1280, 1024, false, 2, 128, 128}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A burst of F11 presses quicker than the frames: each asks for the opposite of the one
+// before it, whatever the window has managed to become meanwhile.
+struct Burst {
+  const char* name;
+  int presses;
+  bool window_manager;
+};
+
+void PrintTo(const Burst& burst, std::ostream* os) {
+  *os << burst.name;
+}
+
+class F11BurstTest : public FunctionKeysTest, public ::testing::WithParamInterface<Burst> {};
+
+TEST_P(F11BurstTest, EndsInTheStateItsCountSays) {
+  const Burst& burst = GetParam();
+  StartOn(k1280x1024.width, k1280x1024.height, burst.window_manager);
+  if (IsSkipped() || HasFatalFailure()) return;
+  WaitForLoop();
+  x_->TypeBurst(XK_F11, burst.presses);
+  // F2 behind them: once the next mode shows, in either layout, the viewer has taken
+  // every F11 and made its asks.
+  Type(XK_F2);
+  catalog_ = &CatalogIn(StereoMode::kParallel);
+  const auto deadline = Clock::now() + 30s;
+  for (bool seen = false; !seen;) {
+    ASSERT_LT(Clock::now(), deadline) << "F2 never took effect";
+    ExpectPictureAt(kInteriorLeft, kInteriorTop, 1);
+    seen = Shown() >= 0;
+    ExpectPictureAt(k1280x1024.picture_x, k1280x1024.picture_y, k1280x1024.scale);
+    seen = seen || Shown() >= 0;
+  }
+  // The window manager's answer to one ask comes before its answer to this; a window
+  // that then leaves full screen again can only be answering a later ask.
+  if (burst.window_manager) {
+    ASSERT_TRUE(x_->RequestFrameExtents(30s));
+  }
+
+  const bool full = burst.presses % 2 == 1;
+  EXPECT_GE(full ? AwaitFullScreen(k1280x1024) : AwaitWindow(), 0);
+  // And the next press goes the other way.
+  Type(XK_F11);
+  EXPECT_GE(full ? AwaitWindow() : AwaitFullScreen(k1280x1024), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, F11BurstTest,
+                         ::testing::Values(Burst{"TwoWithAWindowManager", 2, true},
+                                           Burst{"ThreeWithAWindowManager", 3, true},
+                                           Burst{"FourWithAWindowManager", 4, true},
+                                           Burst{"FiveWithAWindowManager", 5, true},
+                                           Burst{"TwoAlone", 2, false},
+                                           Burst{"ThreeAlone", 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The window manager that put the window in full screen ends: killed, the window stays
+// as it was, filling the screen; asked to end, Openbox gives the window back first.
+struct ManagerEnd {
+  const char* name;
+  int signal;
+  bool stays_full;
+};
+
+void PrintTo(const ManagerEnd& end, std::ostream* os) {
+  *os << end.name;
+}
+
+class ManagerEndTest : public FunctionKeysTest, public ::testing::WithParamInterface<ManagerEnd> {};
+
+TEST_P(ManagerEndTest, F11LeavesAndEntersFullScreenWithoutIt) {
+  const ManagerEnd& end = GetParam();
+  StartOn(k1280x1024.width, k1280x1024.height, true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  WaitForLoop();
+  Type(XK_F11);
+  ASSERT_GE(AwaitFullScreen(k1280x1024), 0);
+
+  manager_->Signal(end.signal);
+  ASSERT_TRUE(manager_->Wait(30s)) << "openbox does not end";
+  // Gone once the server has let go of all it held, and the window is back on the root.
+  const auto deadline = Clock::now() + 30s;
+  while (x_->WindowManagerRuns() || x_->Framed(window_)) {
+    ASSERT_LT(Clock::now(), deadline) << "openbox's windows stay";
+    std::this_thread::sleep_for(10ms);
+  }
+  x_->Focus(window_);
+  if (end.stays_full) {
+    ASSERT_GE(AwaitFullScreen(k1280x1024), 0);
+    Type(XK_F11);
+  }
+  EXPECT_GE(AwaitWindow(), 0);
+  Type(XK_F11);
+  EXPECT_GE(AwaitFullScreen(k1280x1024), 0);
+  Type(XK_F11);
+  EXPECT_GE(AwaitWindow(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ManagerEndTest,
+                         ::testing::Values(ManagerEnd{"Killed", SIGKILL, true},
+                                           ManagerEnd{"Ended", SIGTERM, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FunctionKeysTest, F11LeavesTheScreenItFilledItselfWhenAWindowManagerStartsMeanwhile) {
+  StartOn(k1280x1024.width, k1280x1024.height, false);
+  ASSERT_FALSE(HasFatalFailure());
+  WaitForLoop();
+  Type(XK_F11);
+  ASSERT_GE(AwaitFullScreen(k1280x1024), 0);
+
+  StartWindowManager();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const auto deadline = Clock::now() + 30s;
+  while (!x_->Framed(window_)) {
+    ASSERT_LT(Clock::now(), deadline) << "openbox never frames the window";
+    std::this_thread::sleep_for(10ms);
+  }
+  x_->Focus(window_);
+  Type(XK_F11);
+  EXPECT_GE(AwaitWindow(), 0);
+  // Now through the window manager, both ways.
+  Type(XK_F11);
+  EXPECT_GE(AwaitFullScreen(k1280x1024), 0);
+  Type(XK_F11);
+  EXPECT_GE(AwaitWindow(), 0);
+}
+
+TEST_F(FunctionKeysTest, FullScreenWithoutAWindowManagerFollowsTheScreenToANewSize) {
+  StartOn(k1280x1024.width, k1280x1024.height, false);
+  ASSERT_FALSE(HasFatalFailure());
+  WaitForLoop();
+  Type(XK_F11);
+  ASSERT_GE(AwaitFullScreen(k1280x1024), 0);
+  x_->SetScreenSize(k800x600.width, k800x600.height);
+  EXPECT_GE(AwaitFullScreen(k800x600), 0);
+  x_->SetScreenSize(k1280x1024.width, k1280x1024.height);
+  EXPECT_GE(AwaitFullScreen(k1280x1024), 0);
+  Type(XK_F11);
+  EXPECT_GE(AwaitWindow(), 0);
+}
+
+TEST_F(FunctionKeysTest, TheWindowManagersOwnFullScreenIsFollowedBothWaysAndF11StartsFromIt) {
+  StartOn(k1280x1024.width, k1280x1024.height, true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  WaitForLoop();
+  const auto place = x_->Position(window_);
+
+  x_->AskWindowState(window_, true, "_NET_WM_STATE_FULLSCREEN");
+  ASSERT_GE(AwaitFullScreen(k1280x1024), 0);
+  Type(XK_F11);  // leaves what the window manager entered
+  EXPECT_GE(AwaitWindow(), 0);
+  Type(XK_F11);
+  EXPECT_GE(AwaitFullScreen(k1280x1024), 0);
+
+  x_->AskWindowState(window_, false, "_NET_WM_STATE_FULLSCREEN");
+  EXPECT_GE(AwaitWindow(), 0);
+  const auto hints = x_->NormalHints(window_);
+  EXPECT_TRUE(hints.has_min && hints.has_max);
+  EXPECT_EQ(std::make_pair(hints.max_width, hints.max_height),
+            std::make_pair(kClientWidth, kClientHeight));
+  const auto deadline = Clock::now() + 30s;
+  while (x_->Position(window_) != place && Clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(x_->Position(window_), place);
+  Type(XK_F11);  // enters again: the window manager's leaving is what F11 starts from
+  EXPECT_GE(AwaitFullScreen(k1280x1024), 0);
+}
 
 // The settings file, in a folder of its own that XDG_CONFIG_HOME names.
 class SettingsFolder {

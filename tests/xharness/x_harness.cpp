@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xpresent.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -443,6 +444,90 @@ void XClient::SetRootCardinals(const std::string& property, const std::vector<lo
 
 void XClient::Place(XWindow window, int x, int y) {
   XMoveWindow(display_, window, x, y);
+  XSync(display_, False);
+}
+
+bool XClient::Framed(XWindow window) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return false;
+  if (children != nullptr) XFree(children);
+  return parent != root;
+}
+
+bool XClient::WindowManagerRuns() {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XWindow check = 0;
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_),
+                         XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_WINDOW && format == 32 && count == 1) check = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  return check != 0 && WindowExists(check);
+}
+
+void XClient::SetScreenSize(int width, int height) {
+  const ::Window root = DefaultRootWindow(display_);
+  XRRScreenResources* resources = XRRGetScreenResources(display_, root);
+  if (resources == nullptr || resources->ncrtc < 1 || resources->noutput < 1) {
+    if (resources != nullptr) XRRFreeScreenResources(resources);
+    errno = 0;
+    Fail("the X server has no screen to resize through RandR");
+  }
+  // Xvfb's one output shows the whole screen: it gets a mode of the new size, and the
+  // screen changes after it when it shrinks and before it when it grows, so that the
+  // output always fits.
+  const std::string name = "sf-" + std::to_string(width) + "x" + std::to_string(height);
+  RRMode mode = None;
+  for (int i = 0; i < resources->nmode; ++i) {
+    if (name == resources->modes[i].name) mode = resources->modes[i].id;
+  }
+  if (mode == None) {
+    XRRModeInfo info{};
+    info.width = static_cast<unsigned>(width);
+    info.height = static_cast<unsigned>(height);
+    info.hTotal = info.width;
+    info.vTotal = info.height;
+    info.dotClock = static_cast<unsigned long>(width) * static_cast<unsigned long>(height) * 60;
+    info.name = const_cast<char*>(name.c_str());
+    info.nameLength = static_cast<unsigned>(name.size());
+    mode = XRRCreateMode(display_, root, &info);
+    XRRAddOutputMode(display_, resources->outputs[0], mode);
+  }
+  XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, resources->crtcs[0]);
+  const bool shrinks = crtc == nullptr || (static_cast<int>(crtc->width) >= width &&
+                                           static_cast<int>(crtc->height) >= height);
+  if (crtc != nullptr) XRRFreeCrtcInfo(crtc);
+  const auto show = [&] {
+    XRRSetCrtcConfig(display_, resources, resources->crtcs[0], CurrentTime, 0, 0, mode, RR_Rotate_0,
+                     resources->outputs, 1);
+  };
+  // At 96 dpi, in millimetres.
+  const auto resize = [&] {
+    XRRSetScreenSize(display_, root, width, height, width * 254 / 960, height * 254 / 960);
+  };
+  if (shrinks) {
+    show();
+    resize();
+  } else {
+    resize();
+    show();
+  }
+  XRRFreeScreenResources(resources);
+  XSync(display_, False);
+}
+
+void XClient::AskWindowState(XWindow window, bool add, const std::string& state) {
+  SendClientMessage(display_, DefaultRootWindow(display_),
+                    SubstructureNotifyMask | SubstructureRedirectMask, window,
+                    XInternAtom(display_, "_NET_WM_STATE", False),
+                    {add ? 1 : 0, static_cast<long>(XInternAtom(display_, state.c_str(), False)), 0,
+                     2});  // 2: from a pager, the user's own choice
   XSync(display_, False);
 }
 

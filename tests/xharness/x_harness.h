@@ -147,6 +147,19 @@ class XClient {
 
   // Moves a top-level window, as a window manager would place it.
   void Place(XWindow window, int x, int y);
+  // Whether a window manager's frame holds the window, which is otherwise a child of
+  // the root.
+  bool Framed(XWindow window);
+  // Whether a window manager runs: the check window it names on the root exists, which
+  // the server destroys only once it has let go of everything the window manager held.
+  bool WindowManagerRuns();
+
+  // Makes the screen `width` x `height`, as `xrandr` does when the user picks another
+  // resolution: no larger than the server started with.
+  void SetScreenSize(int width, int height);
+  // Asks the window manager to add or remove one of a window's _NET_WM_STATE states
+  // ("_NET_WM_STATE_FULLSCREEN"), as a pager or `wmctrl -b` does.
+  void AskWindowState(XWindow window, bool add, const std::string& state);
 
   // Input, at positions in the window's client area. Every call flushes.
   void Focus(XWindow window);

@@ -24,7 +24,14 @@ var SFPage = {
   timers: new Set(),
   pointerType: '',
   over: false,
+  // Full screen: as the viewer last asked, as last asked of the browser, what an ask on
+  // its way is for (null when none is), and what the viewer last heard.
+  fullScreenWanted: false,
+  fullScreenAsked: false,
+  fullScreenPending: null,
   fullScreen: false,
+  // The canvas's size on the page, which full screen leaves to come back to.
+  pageSize: [0, 0],
 
   dpi() {
     return 96 * (window.devicePixelRatio || 1);
@@ -48,6 +55,10 @@ var SFPage = {
   },
 
   setSize(width, height, damaged = true) {
+    this.pageSize = [width, height];
+    // In full screen the canvas is the screen's size: an ask that comes late from the
+    // last time the page was left waits for the way back.
+    if (this.fullScreen) return;
     const canvas = this.canvas;
     // A new size clears the canvas and makes its pixels again: not when it has that
     // size already, as it has when the page opens at the default scale.
@@ -346,30 +357,63 @@ var SFPage = {
 
   // --- Full screen: the canvas alone, through the Fullscreen API. ---
 
-  // Asked for by a key press a moment ago, which is what lets a page take the screen;
-  // a refusal (an embedding frame that does not allow it, say) leaves the page as it
-  // was, as if the key had not been pressed.
   setFullScreen(on) {
-    if (on && !document.fullscreenElement) {
-      this.canvas.requestFullscreen({navigationUI: 'hide'}).catch(() => {});
-    } else if (!on && document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
+    this.fullScreenWanted = on;
+    this.settleFullScreen();
+  },
+
+  // The browser enters and leaves full screen one step at a time, each a promise: an ask
+  // made while one is on its way waits for it, and only the last one wanted is made.
+  // Entering is asked for by a key press a moment ago, which is what lets a page take
+  // the screen; a refusal (an embedding frame that does not allow it, say) leaves the
+  // page as it was, and the viewer starts from there again.
+  settleFullScreen() {
+    if (this.over || this.fullScreenPending !== null) return;
+    const on = this.fullScreenWanted;
+    if (on === (document.fullscreenElement === this.canvas)) return;
+    this.fullScreenPending = on;
+    this.fullScreenAsked = on;
+    const done = () => {
+      this.fullScreenPending = null;
+      this.settleFullScreen();
+    };
+    const refused = () => {
+      this.fullScreenAsked = document.fullscreenElement === this.canvas;
+      if (this.fullScreenWanted === on) this.setBySystem(!on);
+      done();
+    };
+    if (on) {
+      this.canvas.requestFullscreen({navigationUI: 'hide'}).then(done, refused);
+    } else {
+      document.exitFullscreen().then(done, refused);
     }
   },
 
+  // The browser's own choice, which the viewer's next ask starts from.
+  setBySystem(on) {
+    this.fullScreenWanted = on;
+    this.events.push([9, on ? 1 : 0]);
+  },
+
   // In or out, however it happened: by the viewer's key, or by the browser (its Escape
-  // key, its own controls).
+  // key, its own controls) when it is not what was last asked of it.
   fullScreenChanged() {
     if (this.over) return;
     const full = document.fullscreenElement === this.canvas;
-    if (!full && !this.fullScreen) return;
+    if (full === this.fullScreen) return;
     this.fullScreen = full;
+    if (this.fullScreenPending === null && full !== this.fullScreenAsked) {
+      this.fullScreenAsked = full;
+      this.setBySystem(full);
+    }
     if (full) {
       this.fillScreen(true);
     } else {
-      this.relaidOut();
+      // Back on the page at the canvas's own size, which the viewer then need not ask.
+      this.setSize(...this.pageSize, false);
       this.events.push([8, this.canvas.width, this.canvas.height, 0]);
     }
+    this.settleFullScreen();
   },
 
   // The browser stretches the canvas over the whole screen; its backing store becomes

@@ -183,6 +183,9 @@ void WebPlatform::PumpEvents() {
       case 8:
         events.Resized(ToInt(e[0]), ToInt(e[1]), e[2] != 0);
         break;
+      case 9:
+        events.FullScreenSetBySystem(e[0] != 0);
+        break;
       default:
         break;
     }

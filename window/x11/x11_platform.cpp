@@ -50,10 +50,18 @@ struct XFaults {
   ::Window our_window = 0;
   bool window_gone = false;
   std::string first_error;  // a request the server refused, for the user
+  // Another client's window looked at while it may be gone (a window manager's that was
+  // killed): an error about it only says that it is.
+  ::Window probed = 0;
+  bool probed_gone = false;
 };
 XFaults faults;
 
 int OnXError(Display* display, XErrorEvent* error) {
+  if (faults.probed != 0 && error->resourceid == faults.probed) {
+    faults.probed_gone = true;
+    return 0;
+  }
   const bool about_our_window =
       (error->error_code == BadWindow || error->error_code == BadDrawable) &&
       error->resourceid == faults.our_window;
@@ -141,9 +149,12 @@ std::string DisplayName() {
 }
 
 // What the window asks of the server from the moment it exists: everything the
-// handlers need, and nothing that would only have to be thrown away.
+// handlers need, and nothing that would only have to be thrown away. Its properties'
+// changes carry the window manager's answers: the frame it puts around the window, and
+// the full screen it holds the window in.
 constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            ExposureMask | StructureNotifyMask | FocusChangeMask;
+                            ExposureMask | StructureNotifyMask | FocusChangeMask |
+                            PropertyChangeMask;
 
 // The frame the window manager will put around the window, both sides together, when
 // it does not say (before the window is mapped it can only answer
@@ -219,9 +230,20 @@ struct X11Platform::Impl {
   bool AwaitPresentEvents(const bool& waiting, Clock::time_point deadline);
   void LetFrameLand();
   void RaiseFaults() const;
-  bool WindowManagerOffers(const char* name);
-  bool InFullScreenState();
+  ::Window FullScreenManager();
+  bool ManagerHoldsFullScreen();
+  XRectangle Place();
+  void LetSizeGo();
+  void AskManager(bool on);
+  void DropFullScreenState();
+  void SettleFullScreen();
+  void EnterFullScreen();
+  void LeaveFullScreen();
+  void FullScreenStateChanged();
+  void ManagerGone();
+  void ScreenResized(int width, int height);
   void Configured(int width, int height);
+  void Report();
 
   PlatformEvents* events = nullptr;
   Display* display = nullptr;
@@ -235,14 +257,28 @@ struct X11Platform::Impl {
   Atom net_wm_ping = 0;
   bool exposed = false;  // the window has been on screen
 
-  // The window's own fixed size, and what it is now.
+  // The window's own fixed size, what it is now, and what the viewer last heard.
   int fixed_width = 0, fixed_height = 0;
   int width = 0, height = 0;
-  bool full_screen = false;         // as last reported
-  bool full_screen_wanted = false;  // as last asked for
-  // Where the window was before we filled the screen ourselves, with no window manager
-  // to ask.
-  std::optional<XRectangle> before_full_screen;
+  int reported_width = 0, reported_height = 0;
+  bool reported_full_screen = false;
+  ScreenSize screen{};  // the root window's, followed as it changes
+
+  // Full screen is held by the window manager through _NET_WM_STATE, or the window
+  // covers the screen itself where there is none to ask; it is left the way it was
+  // entered.
+  enum class FullScreenBy { kNone, kManager, kItself };
+  FullScreenBy full_screen_by = FullScreenBy::kNone;
+  bool full_screen_wanted = false;  // as the viewer last asked
+  // An ask of the window manager it has not answered yet: to add the state (true) or to
+  // remove it. Later asks wait for the answer, and only the last of them is made.
+  std::optional<bool> asked_manager;
+  // The check window of the window manager that holds the window or was asked to,
+  // watched so that its end is seen.
+  ::Window manager_check = 0;
+  XRectangle before_full_screen{};  // where the window was, to go back by itself
+  Atom net_wm_state = 0;
+  Atom net_wm_state_fullscreen = 0;
 
   // Above scale 1 the server magnifies each frame with RENDER's nearest filter, so
   // the pair's pixels stay sharp and their disparity exact.
@@ -308,6 +344,10 @@ void X11Platform::Impl::Create(int width, int height) {
                           static_cast<unsigned>(width), static_cast<unsigned>(height), 0, depth,
                           InputOutput, visual, CWEventMask, &attributes);
   faults.our_window = xwindow;
+  // The screen's size as it changes, for full screen without a window manager.
+  XSelectInput(display, RootWindow(display, DefaultScreen(display)), StructureNotifyMask);
+  screen = {DisplayWidth(display, DefaultScreen(display)),
+            DisplayHeight(display, DefaultScreen(display))};
   Describe();
   FixSize(width, height);
   gc = XCreateGC(display, xwindow, 0, nullptr);
@@ -398,7 +438,6 @@ ScreenSize X11Platform::Impl::FrameExtents(int desktop_scale) {
   const auto offered = Property32(display, root, supported, XA_ATOM);
   if (std::find(offered.begin(), offered.end(), request) == offered.end()) return allowance;
 
-  XSelectInput(display, xwindow, kEventMask | PropertyChangeMask);
   XEvent ask{};
   ask.xclient.type = ClientMessage;
   ask.xclient.window = xwindow;
@@ -425,7 +464,6 @@ ScreenSize X11Platform::Impl::FrameExtents(int desktop_scale) {
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     poll(&connection, 1, static_cast<int>(left) + 1);
   }
-  XSelectInput(display, xwindow, kEventMask);
 
   const auto sides =
       Property32(display, xwindow, extents, XA_CARDINAL);  // left, right, top, bottom
@@ -436,15 +474,17 @@ ScreenSize X11Platform::Impl::FrameExtents(int desktop_scale) {
 void X11Platform::Impl::Describe() {
   // What a window manager reads: class, pid, that we take the keyboard, and that it
   // should ask before closing the window and check we respond.
-  std::array<const char*, 4> names = {"_NET_WM_PID", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
-                                      "_NET_WM_PING"};
-  std::array<Atom, 4> atoms{};
+  std::array<const char*, 6> names = {"_NET_WM_PID",  "WM_PROTOCOLS",  "WM_DELETE_WINDOW",
+                                      "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"};
+  std::array<Atom, 6> atoms{};
   XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
                atoms.data());
-  const auto [net_wm_pid, protocols, delete_window, ping] = atoms;
+  const auto [net_wm_pid, protocols, delete_window, ping, state, fullscreen] = atoms;
   wm_protocols = protocols;
   wm_delete_window = delete_window;
   net_wm_ping = ping;
+  net_wm_state = state;
+  net_wm_state_fullscreen = fullscreen;
 
   const long pid = getpid();
   XChangeProperty(display, xwindow, net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
@@ -652,8 +692,15 @@ void X11Platform::Impl::Handle(XEvent& event) {
       break;
     }
     case ConfigureNotify:
-      if (event.xconfigure.window == xwindow)
+      if (event.xconfigure.window == xwindow) {
         Configured(event.xconfigure.width, event.xconfigure.height);
+      } else if (event.xconfigure.window == DefaultRootWindow(display)) {
+        ScreenResized(event.xconfigure.width, event.xconfigure.height);
+      }
+      break;
+    case PropertyNotify:
+      if (event.xproperty.window == xwindow && event.xproperty.atom == net_wm_state)
+        FullScreenStateChanged();
       break;
     case ButtonPress:
       // X counts no double-clicks: the viewer does, by the press's timestamp.
@@ -679,7 +726,11 @@ void X11Platform::Impl::Handle(XEvent& event) {
       HandleClientMessage(event.xclient);
       break;
     case DestroyNotify:
-      if (event.xdestroywindow.window == xwindow) faults.window_gone = true;
+      if (event.xdestroywindow.window == xwindow) {
+        faults.window_gone = true;
+      } else if (manager_check != 0 && event.xdestroywindow.window == manager_check) {
+        ManagerGone();
+      }
       break;
     case MappingNotify:
       XRefreshKeyboardMapping(&event.xmapping);
@@ -692,34 +743,199 @@ void X11Platform::Impl::Handle(XEvent& event) {
   }
 }
 
-bool X11Platform::Impl::WindowManagerOffers(const char* name) {
-  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-  const Atom wanted = XInternAtom(display, name, False);
-  const auto offered = Property32(display, DefaultRootWindow(display), supported, XA_ATOM);
-  return std::find(offered.begin(), offered.end(), wanted) != offered.end();
+::Window X11Platform::Impl::FullScreenManager() {
+  // A window manager that runs names a check window of its own on the root, which names
+  // itself; the root's property outlives one that was killed, its window does not.
+  std::array<const char*, 2> names = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"};
+  std::array<Atom, 2> atoms{};
+  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
+               atoms.data());
+  const auto [check_atom, supported] = atoms;
+  const ::Window root = DefaultRootWindow(display);
+  const auto named = Property32(display, root, check_atom, XA_WINDOW);
+  if (named.size() != 1 || named[0] == 0) return 0;
+  const ::Window check = named[0];
+  faults.probed = check;
+  faults.probed_gone = false;
+  const auto itself = Property32(display, check, check_atom, XA_WINDOW);
+  // Its end is news for as long as it holds the window or is asked to.
+  XSelectInput(display, check, StructureNotifyMask);
+  XSync(display, False);
+  faults.probed = 0;
+  if (faults.probed_gone || itself.size() != 1 || itself[0] != check) return 0;
+  const auto offered = Property32(display, root, supported, XA_ATOM);
+  if (std::find(offered.begin(), offered.end(), net_wm_state_fullscreen) == offered.end()) return 0;
+  return check;
 }
 
-bool X11Platform::Impl::InFullScreenState() {
-  if (before_full_screen) return true;  // filled by us
-  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-  const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-  const auto states = Property32(display, xwindow, state, XA_ATOM);
-  return std::find(states.begin(), states.end(), full) != states.end();
+bool X11Platform::Impl::ManagerHoldsFullScreen() {
+  const auto states = Property32(display, xwindow, net_wm_state, XA_ATOM);
+  return std::find(states.begin(), states.end(), net_wm_state_fullscreen) != states.end();
+}
+
+XRectangle X11Platform::Impl::Place() {
+  ::Window child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(fixed_width),
+          static_cast<unsigned short>(fixed_height)};
+}
+
+void X11Platform::Impl::LetSizeGo() {
+  // A window of one fixed size may not be made larger, not even by the window manager.
+  XSizeHints any{};
+  XSetWMNormalHints(display, xwindow, &any);
+}
+
+void X11Platform::Impl::AskManager(bool on) {
+  // The window manager answers by changing the state and resizing the window.
+  XEvent ask{};
+  ask.xclient.type = ClientMessage;
+  ask.xclient.window = xwindow;
+  ask.xclient.message_type = net_wm_state;
+  ask.xclient.format = 32;
+  ask.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+  ask.xclient.data.l[1] = static_cast<long>(net_wm_state_fullscreen);
+  ask.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureNotifyMask | SubstructureRedirectMask, &ask);
+  asked_manager = on;
+}
+
+void X11Platform::Impl::DropFullScreenState() {
+  // Left by a window manager that has gone: the next one would take it for an ask.
+  auto states = Property32(display, xwindow, net_wm_state, XA_ATOM);
+  std::erase(states, net_wm_state_fullscreen);
+  XChangeProperty(display, xwindow, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(states.data()),
+                  static_cast<int>(states.size()));
+}
+
+void X11Platform::Impl::SettleFullScreen() {
+  if (asked_manager) return;  // the answer first
+  if (full_screen_wanted == (full_screen_by != FullScreenBy::kNone)) return;
+  if (full_screen_wanted) {
+    EnterFullScreen();
+  } else {
+    LeaveFullScreen();
+  }
+}
+
+void X11Platform::Impl::EnterFullScreen() {
+  before_full_screen = Place();
+  LetSizeGo();
+  if (const ::Window manager = FullScreenManager()) {
+    manager_check = manager;
+    // Before the window manager has seen the window, the state is also written on it,
+    // as it reads it when the window is first mapped.
+    if (!exposed) {
+      XChangeProperty(display, xwindow, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&net_wm_state_fullscreen), 1);
+    }
+    AskManager(true);
+  } else {
+    // No window manager to ask: the window covers the screen itself.
+    full_screen_by = FullScreenBy::kItself;
+    XMoveResizeWindow(display, xwindow, 0, 0, static_cast<unsigned>(screen.width),
+                      static_cast<unsigned>(screen.height));
+  }
+}
+
+void X11Platform::Impl::LeaveFullScreen() {
+  if (full_screen_by == FullScreenBy::kManager) {
+    // A window manager frames the window as its hints are when it leaves full screen
+    // and may not frame it again when they change afterwards (Openbox kept a resize
+    // handle on a window that could not be resized): the size is fixed first.
+    FixSize(fixed_width, fixed_height);
+    AskManager(false);
+    return;
+  }
+  // Covering the screen itself, it goes back by itself, also where a window manager
+  // has started since: that one never held it in full screen.
+  full_screen_by = FullScreenBy::kNone;
+  XMoveResizeWindow(display, xwindow, before_full_screen.x, before_full_screen.y,
+                    before_full_screen.width, before_full_screen.height);
+  FixSize(fixed_width, fixed_height);
+}
+
+void X11Platform::Impl::FullScreenStateChanged() {
+  const bool held = ManagerHoldsFullScreen();
+  if (asked_manager) {
+    // The window manager's answer; the state changes for other reasons too.
+    if (held != *asked_manager) return;
+    asked_manager.reset();
+    full_screen_by = held ? FullScreenBy::kManager : FullScreenBy::kNone;
+  } else if (held && full_screen_by != FullScreenBy::kManager) {
+    // The window manager's own doing (its key, a pager, wmctrl), or one that started
+    // while the window covered the screen taking it over: it holds the window now. It
+    // can make the window as large as the screen only once the fixed size is let go.
+    const ::Window manager = FullScreenManager();
+    if (manager == 0) return;  // written by some other program: no window manager acts on it
+    manager_check = manager;
+    if (full_screen_by == FullScreenBy::kNone) {
+      before_full_screen = Place();
+      full_screen_wanted = true;
+      events->FullScreenSetBySystem(true);
+    }
+    full_screen_by = FullScreenBy::kManager;
+    LetSizeGo();
+  } else if (!held && full_screen_by == FullScreenBy::kManager) {
+    // The window manager's own way out: one size again.
+    full_screen_by = FullScreenBy::kNone;
+    FixSize(fixed_width, fixed_height);
+    full_screen_wanted = false;
+    events->FullScreenSetBySystem(false);
+  }
+  SettleFullScreen();
+  Report();
+}
+
+void X11Platform::Impl::ManagerGone() {
+  manager_check = 0;
+  asked_manager.reset();  // it will never answer
+  if (full_screen_by == FullScreenBy::kManager) {
+    // The window is its own again.
+    DropFullScreenState();
+    if (width == screen.width && height == screen.height) {
+      // Left as it was, covering the screen: from now on by itself.
+      full_screen_by = FullScreenBy::kItself;
+    } else {
+      // Given back at its size first, as Openbox does when it is asked to end.
+      full_screen_by = FullScreenBy::kNone;
+      FixSize(fixed_width, fixed_height);
+      if (full_screen_wanted) {
+        full_screen_wanted = false;
+        events->FullScreenSetBySystem(false);
+      }
+    }
+  }
+  SettleFullScreen();
+  Report();
+}
+
+void X11Platform::Impl::ScreenResized(int new_width, int new_height) {
+  screen = {new_width, new_height};
+  // A window manager keeps the windows it holds in full screen on the screen itself.
+  if (full_screen_by == FullScreenBy::kItself) {
+    XMoveResizeWindow(display, xwindow, 0, 0, static_cast<unsigned>(new_width),
+                      static_cast<unsigned>(new_height));
+  }
 }
 
 void X11Platform::Impl::Configured(int new_width, int new_height) {
-  // Moves come here too; only a new size or a new state is news.
-  const bool now_full = (full_screen_wanted || full_screen) && InFullScreenState();
-  if (new_width == width && new_height == height && now_full == full_screen) return;
   width = new_width;
   height = new_height;
-  if (full_screen && !now_full) {
-    // Left full screen (by F11 or the window manager's own key): one size again.
-    full_screen_wanted = false;
-    FixSize(fixed_width, fixed_height);
-  }
-  full_screen = now_full;
-  events->Resized(width, height, full_screen);
+  Report();
+}
+
+void X11Platform::Impl::Report() {
+  // Moves come here too; only a new size or a new state is news.
+  const bool full = full_screen_by != FullScreenBy::kNone;
+  if (width == reported_width && height == reported_height && full == reported_full_screen) return;
+  reported_width = width;
+  reported_height = height;
+  reported_full_screen = full;
+  events->Resized(width, height, full);
 }
 
 X11Platform::X11Platform() : impl_(std::make_unique<Impl>()) {}
@@ -778,8 +994,8 @@ void X11Platform::Open(std::string_view title, int width, int height, std::uint3
                        PlatformEvents& events) {
   Impl& x = *impl_;
   x.events = &events;
-  x.width = width;
-  x.height = height;
+  x.width = x.reported_width = width;
+  x.height = x.reported_height = height;
   x.Create(width, height);
   XResizeWindow(x.display, x.xwindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
   x.FixSize(width, height);
@@ -807,59 +1023,8 @@ void X11Platform::Open(std::string_view title, int width, int height, std::uint3
 
 void X11Platform::SetFullScreen(bool on) {
   Impl& i = *impl_;
-  if (on == i.full_screen_wanted) return;
   i.full_screen_wanted = on;
-  const Atom state = XInternAtom(i.display, "_NET_WM_STATE", False);
-  const Atom full = XInternAtom(i.display, "_NET_WM_STATE_FULLSCREEN", False);
-  if (i.WindowManagerOffers("_NET_WM_STATE_FULLSCREEN")) {
-    // A window of one fixed size may not be made larger: the size is let go first, and
-    // fixed again before full screen ends. A window manager frames the window as its
-    // hints are when it leaves full screen and may not frame it again when they change
-    // afterwards (Openbox kept a resize handle on a window that could not be resized).
-    if (on) {
-      XSizeHints any{};
-      XSetWMNormalHints(i.display, i.xwindow, &any);
-    } else {
-      i.FixSize(i.fixed_width, i.fixed_height);
-    }
-    // Asked of the window manager, which answers by resizing the window. Before the
-    // window manager has seen the window, the state is also written on it, as it reads
-    // it when the window is first mapped.
-    if (on && !i.exposed) {
-      XChangeProperty(i.display, i.xwindow, state, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&full), 1);
-    }
-    XEvent ask{};
-    ask.xclient.type = ClientMessage;
-    ask.xclient.window = i.xwindow;
-    ask.xclient.message_type = state;
-    ask.xclient.format = 32;
-    ask.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
-    ask.xclient.data.l[1] = static_cast<long>(full);
-    ask.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(i.display, DefaultRootWindow(i.display), False,
-               SubstructureNotifyMask | SubstructureRedirectMask, &ask);
-  } else if (on) {
-    // No window manager to ask: the window covers the screen itself, and goes back to
-    // where it was afterwards.
-    ::Window root = 0, child = 0;
-    int x = 0, y = 0;
-    XTranslateCoordinates(i.display, i.xwindow, DefaultRootWindow(i.display), 0, 0, &x, &y, &child);
-    (void)root;
-    i.before_full_screen = XRectangle{static_cast<short>(x), static_cast<short>(y),
-                                      static_cast<unsigned short>(i.fixed_width),
-                                      static_cast<unsigned short>(i.fixed_height)};
-    XSizeHints any{};
-    XSetWMNormalHints(i.display, i.xwindow, &any);
-    const int screen = DefaultScreen(i.display);
-    XMoveResizeWindow(i.display, i.xwindow, 0, 0,
-                      static_cast<unsigned>(DisplayWidth(i.display, screen)),
-                      static_cast<unsigned>(DisplayHeight(i.display, screen)));
-  } else if (i.before_full_screen) {
-    const XRectangle r = *i.before_full_screen;
-    i.before_full_screen.reset();
-    XMoveResizeWindow(i.display, i.xwindow, r.x, r.y, r.width, r.height);
-  }
+  i.SettleFullScreen();
   XFlush(i.display);
 }
 
