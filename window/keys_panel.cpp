@@ -7,8 +7,8 @@
 
 #include "engine/frame_format.h"
 #include "input/keyboard.h"
-#include "window/viewer_keys.h"
 #include "window/panel_font.h"
+#include "window/viewer_keys.h"
 
 namespace sf {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "engine/frame_format.h"
 #include "input/keyboard.h"
-#include "window/viewer_keys.h"
 #include "window/keys_panel.h"
+#include "window/viewer_keys.h"
 
 namespace sf {
 namespace {
