@@ -136,6 +136,18 @@ for (const [ratio, scale] of [[1, 2], [2, 4]]) {
        }));
 }
 
+// `count` presses of F11 sent together, each as the keyboard sends it, so that the page
+// takes them all before the viewer's next pass.
+async function burst(viewer, count) {
+  const key = {key: 'F11', code: 'F11', windowsVirtualKeyCode: 122};
+  const sent = [];
+  for (let i = 0; i < count; ++i) {
+    sent.push(viewer.cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...key}));
+    sent.push(viewer.cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key}));
+  }
+  await Promise.all(sent);
+}
+
 // A quick run of F11 presses: each asks for the opposite of the one before it, whatever
 // the browser has done of them yet, so the count says where the page ends.
 for (const presses of [2, 3, 4, 5]) {
@@ -149,7 +161,7 @@ for (const presses of [2, 3, 4, 5]) {
            unread: SFPage.events.length,
            pending: SFPage.fullScreenPending,
          }));
-         for (let i = 0; i < presses; ++i) await viewer.type('F11');
+         await burst(viewer, presses);
          for (const expected of [full, !full]) {
            // Every press taken by the viewer and every ask it made of the browser done,
            // and the page as the last one asked.
