@@ -734,7 +734,8 @@ std::optional<std::string> X11Platform::CannotScale(int scale) {
 
 DoubleClickRules X11Platform::DoubleClicks() {
   // The desktop's own double-click time and distance, where a settings manager
-  // publishes them; GTK's defaults otherwise.
+  // publishes them; otherwise ClickCounter::Rules' 400 ms and 4 pixels (GTK's time,
+  // and Windows' distance rather than GTK's 5).
   Display* display = impl_->display;
   ClickCounter::Rules rules;
   const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
@@ -824,10 +825,9 @@ void X11Platform::SetFullScreen(bool on) {
   } else if (on) {
     // No window manager to ask: the window covers the screen itself, and goes back to
     // where it was afterwards.
-    ::Window root = 0, child = 0;
+    ::Window child = 0;
     int x = 0, y = 0;
     XTranslateCoordinates(i.display, i.xwindow, DefaultRootWindow(i.display), 0, 0, &x, &y, &child);
-    (void)root;
     i.before_full_screen = XRectangle{static_cast<short>(x), static_cast<short>(y),
                                       static_cast<unsigned short>(i.fixed_width),
                                       static_cast<unsigned short>(i.fixed_height)};
