@@ -599,8 +599,8 @@ TEST_F(wine_window, moves_and_a_click_on_the_border_leave_the_run_and_the_mode_a
 }
 
 INSTANTIATE_TEST_SUITE_P(scales, wine_window_at_scale, testing::Values(1, 2),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return "scale_" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<int>& param_info) {
+                           return "scale_" + std::to_string(param_info.param);
                          });
 
 // Windows' display scaling, as Wine takes it from the desktop settings of a prefix kept
@@ -826,8 +826,8 @@ INSTANTIATE_TEST_SUITE_P(modes, wine_stereo,
                          testing::Values(StereoMode::kCross, StereoMode::kParallel,
                                          StereoMode::kAnaglyph, StereoMode::kLeft,
                                          StereoMode::kRight),
-                         [](const testing::TestParamInfo<StereoMode>& info) {
-                           return std::string(StereoModeName(info.param));
+                         [](const testing::TestParamInfo<StereoMode>& param_info) {
+                           return std::string(StereoModeName(param_info.param));
                          });
 
 // --help, --version and bad options: a message box, closed by the reader as a user
