@@ -5,7 +5,7 @@ function(sf_target_defaults target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${SF_WERROR}>:/WX>)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
                                              $<$<BOOL:${SF_WERROR}>:-Werror>)
   endif()
 endfunction()

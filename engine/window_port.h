@@ -1,6 +1,7 @@
 // What the frame loop needs of the window: take a holder's picture, show a picture,
 // pump events. Declared here, beside the loop that calls it, so that the engine
-// depends on nothing else of ours; each backend under window/ implements it.
+// depends on nothing else of ours; the shared viewer (window/viewer.h) implements it
+// once for every system.
 #pragma once
 
 namespace sf {

@@ -1,5 +1,5 @@
-// The one small event type every backend translates its native events into, and the
-// dispatch that hands it to the input handlers.
+// The one small event type the input rules (window/input_router.h) make of the input
+// they are given, and the dispatch that hands it to the input handlers.
 #pragma once
 
 namespace sf {

@@ -1,7 +1,7 @@
-// What every backend shares between a native input event and the handlers: which
-// positions belong to the picture, how presses and releases become clicks, and which
-// characters the handlers see. A backend only translates its native events into the
-// calls below, in client-area pixels at 96 dpi.
+// The rules between the input a backend reports and the handlers: which positions
+// belong to the picture, how presses and releases become clicks, and which characters
+// the handlers see. The viewer calls them with what came through PlatformEvents, the
+// scale and full screen's margins already taken off: client-area pixels at 96 dpi.
 #pragma once
 
 #include <chrono>

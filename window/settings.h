@@ -18,7 +18,7 @@
 namespace sf {
 
 // Larger than any settings file a person writes; past it the rest is not read.
-inline constexpr std::size_t kLongestSettingsFile = 64 * 1024;
+inline constexpr std::size_t kLongestSettingsFile = std::size_t{64} * 1024;
 // As long as a path may be on Linux; a longer name is shortened in a warning.
 inline constexpr std::size_t kLongestShownPath = 4096;
 // How many bad lines a warning quotes; the rest are only counted. A file of nothing but

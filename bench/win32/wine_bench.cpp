@@ -29,8 +29,8 @@ using sf::wine::Clock;
 constexpr double kDecoderTolerance = 1.0;  // as in the Wine tests
 
 struct Program {
-  Program(const char* name, std::string exe, std::string title)
-      : name(name), exe(std::move(exe)), title(std::move(title)) {}
+  Program(const char* shown_as, std::string path, std::string window_title)
+      : name(shown_as), exe(std::move(path)), title(std::move(window_title)) {}
   const char* name;
   std::string exe;
   std::string title;

@@ -65,7 +65,7 @@ std::optional<Clock::time_point> ShowsImage1(XWindow window) {
       g_x->Grab(window, sf::kInteriorLeft, sf::kInteriorTop + kRow, sf::kFrameWidth, 1);
   const auto seen = Clock::now();
   if (row.size() != static_cast<std::size_t>(sf::kFrameWidth) ||
-      !std::equal(row.begin(), row.end(), frame.begin() + kRow * sf::kFrameWidth)) {
+      !std::equal(row.begin(), row.end(), frame.begin() + std::ptrdiff_t{kRow} * sf::kFrameWidth)) {
     return std::nullopt;
   }
   const auto all =

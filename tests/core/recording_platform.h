@@ -42,11 +42,11 @@ class RecordingPlatform : public Platform {
   DoubleClickRules double_clicks;  // in window pixels
   DoubleClickRules DoubleClicks() override { return double_clicks; }
 
-  void Open(std::string_view title, int width, int height, std::uint32_t,
-            PlatformEvents& events) override {
+  void Open(std::string_view window_title, int width, int height, std::uint32_t,
+            PlatformEvents& viewer_events) override {
     log.push_back("open " + std::to_string(width) + "x" + std::to_string(height));
-    this->title = title;
-    this->events = &events;
+    title = window_title;
+    events = &viewer_events;
   }
   void AwaitVisible() override { log.push_back("visible"); }
   void SetClientSize(int width, int height) override {

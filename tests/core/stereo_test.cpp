@@ -110,7 +110,7 @@ TEST(stereo_test, anaglyph_puts_the_typical_depth_in_the_screen_plane) {
   ASSERT_EQ(fused.size(), 1u);
   EXPECT_EQ(fused[0].second, 0xFFFFFFu);
   const int at = fused[0].first;
-  EXPECT_NEAR(at, kView / 2 + kX - kAnaglyphShift / 2.0, 0.5);
+  EXPECT_NEAR(at, kView / 2.0 + kX - kAnaglyphShift / 2.0, 0.5);
 
   // Nearer and farther points split into cyan (right eye) and red (left eye) images:
   // red to the right of cyan stands in front of the screen, to the left behind it.

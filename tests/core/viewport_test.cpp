@@ -3,19 +3,18 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 namespace sf {
 namespace {
 
-TEST(viewport_test, window_description) {
-  EXPECT_EQ(std::strlen(kWindowTitle), 80u);
-  EXPECT_EQ(kInteriorWidth, kFrameWidth);
-  EXPECT_EQ(kClientHeight, kInteriorTop + kFrameHeight);  // only the frame's rows show
-  EXPECT_EQ(kInteriorHeight, 764);
-}
+// The window's description holds together at compile time.
+static_assert(std::string_view(kWindowTitle).size() == 80);
+static_assert(kInteriorWidth == kFrameWidth);
+static_assert(kClientHeight == kInteriorTop + kFrameHeight);  // only the frame's rows show
+static_assert(kInteriorHeight == 764);
 
 TEST(viewport_test, scale) {
   struct Case {

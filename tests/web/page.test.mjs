@@ -80,17 +80,21 @@ test('only built-in frames show, each within 1 of libjpeg-turbo\'s pixels: Image
        await viewer.expectRun(+1, 2 * 18);
      }));
 
-test('the start-up run goes at 8 frames a second', () => withViewer({}, async viewer => {
+test('the start-up run shows each frame in turn, one a pass, and sleeps between passes',
+     () => withViewer({}, async viewer => {
   await viewer.waitForLoop();
-  const from = await viewer.refreshes();
-  // 4 s of passes; the clock's wait carries each deadline on from the last, so a late
-  // wake-up on a busy machine shortens the next wait instead of slowing the pace.
-  await viewer.page.waitForFunction(n => window.sfRefreshTimes.length >= n,
-                                    {timeout: 30000, polling: 200}, from + 33);
-  const times = (await viewer.refreshTimes()).slice(from, from + 33);
-  const rate = 1000 * (times.length - 1) / (times.at(-1) - times[0]);
-  assert.ok(Math.abs(rate - 8) < 0.4, `${rate.toFixed(3)} frames a second`);
-  await viewer.expectRun(+1, 4);
+  const refreshes = await viewer.refreshes();
+  const wakeUps = await viewer.wakeUps();
+  // A whole turn, each frame after the one before; how many a second is the
+  // benchmark's to report (web_bench).
+  await viewer.expectRun(+1, 18);
+  const passes = (await viewer.refreshes()) - refreshes;
+  const woken = (await viewer.wakeUps()) - wakeUps;
+  assert.ok(passes >= 18, `${passes} frames put up for a turn`);
+  // A pass wakes the page for its wait and for the refresh that shows its frame, now
+  // and then once more for a timer that came a little early; a loop that polled its
+  // clock would wake it dozens of times.
+  assert.ok(woken <= 4 * passes, `${woken} wake-ups in ${passes} passes`);
 }));
 
 test('a hidden page draws nothing, and shown again the viewer carries on',

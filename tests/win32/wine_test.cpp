@@ -348,16 +348,18 @@ TEST_F(wine_window, closing_the_window_ends_it) {
   ExpectExitZero();
 }
 
-// Every frame the start-up run draws reaches the screen: watched for 8 s, the picture
-// goes through the frames in turn. Wine copies a window's pixels to the X server when
-// the program looks at its queue; a frame left for Delay's pump, 125 ms on, could be
-// drawn over before it was ever seen. A frame stays up at least 75 ms (125 ms, less
-// what Delay carries over from a late pass), so a frame missing between two pictures
-// seen closer together than that was never shown; across a longer gap in the watching
-// (a busy machine) nothing can be told.
+// Every frame the start-up run draws reaches the screen: the picture goes through the
+// frames in turn. Wine copies a window's pixels to the X server when the program looks
+// at its queue; a frame left for Delay's pump, 125 ms on, could be drawn over before it
+// was ever seen. A frame stays up at least 75 ms (125 ms, less what Delay carries over
+// from a late pass), so a frame missing between two pictures seen closer together than
+// that was never shown; across a longer gap in the watching (a busy machine) nothing
+// can be told, so the run is watched until two whole turns' changes were seen closely
+// enough to tell.
 TEST_F(wine_window, the_start_up_run_shows_every_frame_in_turn) {
   constexpr auto kShortestFrame = 75ms;
-  constexpr auto kWatch = 8s;
+  constexpr int kChangesToJudge = 2 * kFrameCount;
+  constexpr auto kPatience = 60s;  // only for a run that stopped: a count ends the watch
   ASSERT_TRUE(Running());
   struct Seen {
     int frame;
@@ -365,13 +367,12 @@ TEST_F(wine_window, the_start_up_run_shows_every_frame_in_turn) {
   };
   std::vector<Seen> seen;  // each picture in turn
   int unknown = 0;         // samples matching no frame
-  Clock::duration unwatched{};
-  Clock::time_point last_sample = Clock::now();
-  for (const auto end = last_sample + kWatch; Clock::now() < end;) {
+  int judged = 0, unjudged = 0, skipped = 0;
+  std::ostringstream skips;
+  const auto deadline = Clock::now() + kPatience;
+  while (judged < kChangesToJudge && Clock::now() < deadline) {
     const auto pixels = Interior();
     const Clock::time_point now = Clock::now();
-    if (now - last_sample >= kShortestFrame) unwatched += now - last_sample;
-    last_sample = now;
     // The frame shown last, or the next, almost always: compared first.
     std::optional<int> frame;
     const int last = seen.empty() ? 0 : seen.back().frame;
@@ -385,36 +386,32 @@ TEST_F(wine_window, the_start_up_run_shows_every_frame_in_turn) {
     }
     if (!frame) {
       ++unknown;
-    } else if (seen.empty() || *frame != seen.back().frame) {
+    } else if (seen.empty()) {
       seen.push_back({*frame, now, now});
-    } else {
+    } else if (*frame == seen.back().frame) {
       seen.back().last = now;
+    } else {
+      const Seen& before = seen.back();
+      if (now - before.last >= kShortestFrame) {
+        ++unjudged;  // the watcher was held up: frames may have come and gone unseen
+      } else {
+        ++judged;
+        const int missing = (*frame - before.frame + kFrameCount - 1) % kFrameCount;
+        if (missing > 0) {
+          skipped += missing;
+          skips << " Image" << before.frame + 1 << " to Image" << *frame + 1;
+        }
+      }
+      seen.push_back({*frame, now, now});
     }
     std::this_thread::sleep_for(2ms);
   }
-  int changes = 0, skipped = 0, unseen = 0;
-  std::ostringstream skips;
-  for (std::size_t i = 1; i < seen.size(); ++i) {
-    ++changes;
-    const int missing = (seen[i].frame - seen[i - 1].frame + kFrameCount - 1) % kFrameCount;
-    if (missing == 0) continue;
-    if (seen[i].first - seen[i - 1].last >= kShortestFrame) {
-      unseen += missing;
-      continue;
-    }
-    skipped += missing;
-    skips << " Image" << seen[i - 1].frame + 1 << " to Image" << seen[i].frame + 1;
-  }
-  const double unwatched_ms = std::chrono::duration<double, std::milli>(unwatched).count();
   std::printf(
-      "%d changes of picture in %lld s, %d frames skipped, %d perhaps missed while the "
-      "watcher was held up (%.0f ms of %lld s), %d pictures matching no frame\n",
-      changes, static_cast<long long>(kWatch.count()), skipped, unseen, unwatched_ms,
-      static_cast<long long>(kWatch.count()), unknown);
+      "%d changes of picture seen closely enough to tell a skip, %d frames skipped, %d "
+      "changes across a gap in the watching, %d pictures matching no frame\n",
+      judged, skipped, unjudged, unknown);
   EXPECT_EQ(skipped, 0) << "frames never shown, between:" << skips.str();
-  // At 8 frames a second, about 64 changes; far fewer means the run was not watched.
-  EXPECT_GE(changes, 40);
-  EXPECT_LT(unwatched_ms, 2000.0) << "the machine kept the watcher from looking";
+  EXPECT_GE(judged, kChangesToJudge) << "the run was never watched through two turns";
   x_->TypeKeysym(XK_Escape);
   ExpectExitZero();
 }
@@ -601,8 +598,8 @@ TEST_F(wine_window, moves_and_a_click_on_the_border_leave_the_run_and_the_mode_a
 }
 
 INSTANTIATE_TEST_SUITE_P(scales, wine_window_at_scale, testing::Values(1, 2),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return "scale_" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<int>& param_info) {
+                           return "scale_" + std::to_string(param_info.param);
                          });
 
 // Windows' display scaling, as Wine takes it from the desktop settings of a prefix kept
@@ -885,8 +882,8 @@ INSTANTIATE_TEST_SUITE_P(modes, wine_stereo,
                          testing::Values(StereoMode::kCross, StereoMode::kParallel,
                                          StereoMode::kAnaglyph, StereoMode::kLeft,
                                          StereoMode::kRight),
-                         [](const testing::TestParamInfo<StereoMode>& info) {
-                           return std::string(StereoModeName(info.param));
+                         [](const testing::TestParamInfo<StereoMode>& param_info) {
+                           return std::string(StereoModeName(param_info.param));
                          });
 
 // --help, --version and bad options: a message box, closed by the reader as a user

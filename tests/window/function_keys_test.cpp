@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The picture fills the screen exactly, with no room for the border.
         Screen{"WindowManager1024x768", 1024, 768, true, 2, 0, 0},
         Screen{"NoWindowManager1280x1024", 1280, 1024, false, 2, 128, 128}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A burst of F11 presses quicker than the frames: each asks for the opposite of the one
 // before it, whatever the window has managed to become meanwhile.
@@ -559,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
                      StereoMode::kRight,
                      "3: scale takes a whole number from 1 to " + std::to_string(kMaxScale) +
                          ", not \"0\"; using the screen's"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace sf

@@ -179,7 +179,7 @@ TEST_P(ViewerWithoutPresent, CopiesTheFramesIn) {
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerWithoutPresent,
                          ::testing::Values(WithoutPresent{"ServerWithout", false},
                                            WithoutPresent{"LibraryBroken", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A scale the user asked for is not given up: without RENDER the viewer ends, saying
 // what is missing in the words of whoever found it missing.

@@ -87,9 +87,10 @@ TEST_P(ScaledViewerTest, SpeedModeRunsFasterOverThePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledViewerTest, ::testing::Values(2, 3),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == 2 ? std::string("Xft_dpi_192")
-                                                  : "Scale" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return param_info.param == 2
+                                      ? std::string("Xft_dpi_192")
+                                      : "Scale" + std::to_string(param_info.param);
                          });
 
 // Every way a command line can be wrong is in the parser's own table test; here, what the

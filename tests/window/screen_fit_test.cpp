@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                2},
         Screen{"RenderLibraryBrokenAt192Dpi", {}, 192, {}, true, 1},
         Screen{"ServerWithoutRenderAt192Dpi", {"-extension", "RENDER"}, 192, {}, false, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // With a window manager that tells its frame before the window is mapped, that frame
 // decides, not the allowance made for one that does not: on this screen scale 2 fits

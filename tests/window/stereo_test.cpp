@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, StereoViewerTest,
                          ::testing::Values(StereoMode::kCross, StereoMode::kParallel,
                                            StereoMode::kAnaglyph, StereoMode::kLeft,
                                            StereoMode::kRight),
-                         [](const ::testing::TestParamInfo<StereoMode>& info) {
-                           return std::string(StereoModeName(info.param));
+                         [](const ::testing::TestParamInfo<StereoMode>& param_info) {
+                           return std::string(StereoModeName(param_info.param));
                          });
 
 TEST(ViewerCommandLine, ABadStereoModeExitsWithCodeTwo) {

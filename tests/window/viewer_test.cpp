@@ -205,7 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"Sigterm", [](XClient&, Process& p, XWindow) { p.Signal(SIGTERM); }},
                       Ending{"Sigint", [](XClient&, Process& p, XWindow) { p.Signal(SIGINT); }},
                       Ending{"Sighup", [](XClient&, Process& p, XWindow) { p.Signal(SIGHUP); }}),
-    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Ending>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(ViewerTest, LosingTheXServerEndsItWithAMessage) {
   WaitForLoop();

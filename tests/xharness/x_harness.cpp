@@ -113,6 +113,7 @@ Xvfb::Xvfb(const std::vector<std::string>& extra_arguments) {
                                           "2048x1536x24", "-nolisten",  "tcp", "-noreset"};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments)
       argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -175,12 +176,14 @@ Process::Process(const std::string& path, const std::vector<std::string>& env,
   std::vector<std::string> arguments = {path};
   arguments.insert(arguments.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& a : arguments)
     argv.push_back(a.data());
   argv.push_back(nullptr);
 
   const std::vector<std::string> environment = ChildEnvironment(env);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& e : environment)
     envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);

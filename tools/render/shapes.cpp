@@ -101,13 +101,13 @@ bool Shape::Intersect(const Ray& r, Span& out) const {
       Crossing ex{kFar, {}, material};
       for (int a = 0; a < 3; ++a) {
         const double o = r.origin[a];
-        const double d = r.dir[a];
-        if (d == 0) {
+        const double step = r.dir[a];
+        if (step == 0) {
           if (o < lo[a] || o > hi[a]) return false;
           continue;
         }
-        double t_lo = (lo[a] - o) / d;
-        double t_hi = (hi[a] - o) / d;
+        double t_lo = (lo[a] - o) / step;
+        double t_hi = (hi[a] - o) / step;
         double n_lo = -1;
         if (t_lo > t_hi) {
           std::swap(t_lo, t_hi);
@@ -153,12 +153,12 @@ bool Shape::Intersect(const Ray& r, Span& out) const {
         ex = {t1, side(t1), material};
       }
       const double o = r.origin[axis];
-      const double d = r.dir[axis];
-      if (d == 0) {
+      const double step = r.dir[axis];
+      if (step == 0) {
         if (o < lo[axis] || o > hi[axis]) return false;
       } else {
-        double t_lo = (lo[axis] - o) / d;
-        double t_hi = (hi[axis] - o) / d;
+        double t_lo = (lo[axis] - o) / step;
+        double t_hi = (hi[axis] - o) / step;
         double n_lo = -1;
         if (t_lo > t_hi) {
           std::swap(t_lo, t_hi);

@@ -222,7 +222,8 @@ RgbaImage RenderView(std::vector<Object> objects, const Lights& lights, const Vi
       out[0] = Encode(sum.x);
       out[1] = Encode(sum.y);
       out[2] = Encode(sum.z);
-      out[3] = static_cast<std::uint8_t>(std::lround(255.0 * covered / pattern.size()));
+      out[3] = static_cast<std::uint8_t>(
+          std::lround(255.0 * covered / static_cast<double>(pattern.size())));
     }
   });
   return image;

@@ -522,7 +522,7 @@ var SFPage = {
       const decode = text => {
         try {
           return decodeURIComponent(text.replace(/\+/g, ' '));
-        } catch (error) {
+        } catch {
           return text;  // a stray "%": shown as typed
         }
       };

@@ -210,13 +210,13 @@ struct X11Platform::Impl {
   ~Impl();
 
   void Connect();
-  void Create(int width, int height);
+  void Create(int client_width, int client_height);
   double DesktopDpi();
   std::string OpenRender();
   ScreenSize WorkArea();
   ScreenSize FrameExtents(int desktop_scale);
   void Describe();
-  void FixSize(int width, int height);
+  void FixSize(int client_width, int client_height);
   void AwaitFirstExposure();
   void StartPresenting();
   Picture Upload(const DecodedFrame& frame) const;
@@ -334,22 +334,22 @@ void X11Platform::Impl::Connect() {
   format = PixelFormat(*visual);
 }
 
-void X11Platform::Impl::Create(int width, int height) {
+void X11Platform::Impl::Create(int client_width, int client_height) {
   if (xwindow != 0) return;
   Connect();
   XSetWindowAttributes attributes{};
   attributes.event_mask = kEventMask;
   // No position hint: the window manager puts it where it puts any new window.
   xwindow = XCreateWindow(display, RootWindow(display, DefaultScreen(display)), 0, 0,
-                          static_cast<unsigned>(width), static_cast<unsigned>(height), 0, depth,
-                          InputOutput, visual, CWEventMask, &attributes);
+                          static_cast<unsigned>(client_width), static_cast<unsigned>(client_height),
+                          0, depth, InputOutput, visual, CWEventMask, &attributes);
   faults.our_window = xwindow;
   // The screen's size as it changes, for full screen without a window manager.
   XSelectInput(display, RootWindow(display, DefaultScreen(display)), StructureNotifyMask);
   screen = {DisplayWidth(display, DefaultScreen(display)),
             DisplayHeight(display, DefaultScreen(display))};
   Describe();
-  FixSize(width, height);
+  FixSize(client_width, client_height);
   gc = XCreateGC(display, xwindow, 0, nullptr);
   XSetGraphicsExposures(display, gc, False);
 }
@@ -499,14 +499,14 @@ void X11Platform::Impl::Describe() {
   XSetWMProtocols(display, xwindow, wanted.data(), static_cast<int>(wanted.size()));
 }
 
-void X11Platform::Impl::FixSize(int width, int height) {
+void X11Platform::Impl::FixSize(int client_width, int client_height) {
   // The window has one size at its scale; the window manager should offer no other.
-  fixed_width = width;
-  fixed_height = height;
+  fixed_width = client_width;
+  fixed_height = client_height;
   XSizeHints size{};
   size.flags = PMinSize | PMaxSize;
-  size.min_width = size.max_width = width;
-  size.min_height = size.max_height = height;
+  size.min_width = size.max_width = client_width;
+  size.min_height = size.max_height = client_height;
   XSetWMNormalHints(display, xwindow, &size);
 }
 
@@ -968,7 +968,8 @@ std::optional<std::string> X11Platform::CannotScale(int scale) {
 
 DoubleClickRules X11Platform::DoubleClicks() {
   // The desktop's own double-click time and distance, where a settings manager
-  // publishes them; GTK's defaults otherwise.
+  // publishes them; otherwise DoubleClickRules' 400 ms and 4 pixels (GTK's time,
+  // and Windows' distance rather than GTK's 5).
   Display* display = impl_->display;
   DoubleClickRules rules;
   const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
