@@ -366,8 +366,8 @@ int RunViewer(Platform& platform, std::span<const std::string_view> args) {
         SettingsFromFile(platform.ReadFile(*path, kLongestSettingsFile), *path);
     // One message for the whole file: on Windows each message is a box to close.
     std::string warning;
-    for (const std::string& line : read.warnings)
-      warning.append(warning.empty() ? "" : "\n").append("straight-four: ").append(line);
+    for (const std::string& said : read.warnings)
+      warning.append(warning.empty() ? "" : "\n").append("straight-four: ").append(said);
     if (!warning.empty()) platform.Tell(warning, Platform::Message::kWarning);
     settings = read.settings;
   }

@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Bursts, F11BurstTest,
                                            Burst{"FiveWithAWindowManager", 5, true},
                                            Burst{"TwoAlone", 2, false},
                                            Burst{"ThreeAlone", 3, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The window manager that put the window in full screen ends: killed, the window stays
 // as it was, filling the screen; asked to end, Openbox gives the window back first.
@@ -349,7 +349,7 @@ TEST_P(ManagerEndTest, F11LeavesAndEntersFullScreenWithoutIt) {
 INSTANTIATE_TEST_SUITE_P(Ends, ManagerEndTest,
                          ::testing::Values(ManagerEnd{"Killed", SIGKILL, true},
                                            ManagerEnd{"Ended", SIGTERM, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FunctionKeysTest, F11LeavesTheScreenItFilledItselfWhenAWindowManagerStartsMeanwhile) {
   StartOn(k1280x1024.width, k1280x1024.height, false);

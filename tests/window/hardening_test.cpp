@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                             return static_cast<bool>(out);
                           },
                           "only the first 64 KB is read; the rest is ignored", StereoMode::kLeft}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Input that reaches the window before its first frame is handled in the loading pumps.
 // Acting as the window manager, the test holds the new window unmapped, then maps it

@@ -325,9 +325,9 @@ void X11Platform::Impl::Connect() {
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnConnectionLost);
 
-  const int screen = DefaultScreen(display);
-  visual = DefaultVisual(display, screen);
-  depth = DefaultDepth(display, screen);
+  const int screen_number = DefaultScreen(display);
+  visual = DefaultVisual(display, screen_number);
+  depth = DefaultDepth(display, screen_number);
   if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
     throw WindowError("the X display offers no true-colour visual");
   }
@@ -406,9 +406,9 @@ ScreenSize X11Platform::Impl::WorkArea() {
   // The current desktop's work area, which the window manager keeps clear of panels
   // and docks; the whole screen where it publishes none. Never more than the screen,
   // whatever a property says.
-  const int screen = DefaultScreen(display);
-  ScreenSize area{DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  const ::Window root = RootWindow(display, screen);
+  const int screen_number = DefaultScreen(display);
+  ScreenSize area{DisplayWidth(display, screen_number), DisplayHeight(display, screen_number)};
+  const ::Window root = RootWindow(display, screen_number);
   std::array<const char*, 2> names = {"_NET_CURRENT_DESKTOP", "_NET_WORKAREA"};
   std::array<Atom, 2> atoms{};
   XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
