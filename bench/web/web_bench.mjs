@@ -20,7 +20,12 @@ import {fileURLToPath} from 'node:url';
 import {gzipSync} from 'node:zlib';
 
 import {
-  catalog, framesDir, launchBrowser, PNG, siteDir, ViewerPage,
+  catalog,
+  framesDir,
+  launchBrowser,
+  PNG,
+  siteDir,
+  ViewerPage,
 } from '../../tests/web/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -44,9 +49,13 @@ function transferSizes() {
     const packed = gzipSync(bytes, {level: 6}).length;
     raw += bytes.length;
     gzipped += packed;
-    console.log(`  ${name.padEnd(20)} ${String(bytes.length).padStart(8)} B  ${String(packed).padStart(8)} B`);
+    console.log(
+      `  ${name.padEnd(20)} ${String(bytes.length).padStart(8)} B  ${String(packed).padStart(8)} B`,
+    );
   }
-  console.log(`  ${'total'.padEnd(20)} ${String(raw).padStart(8)} B  ${String(gzipped).padStart(8)} B`);
+  console.log(
+    `  ${'total'.padEnd(20)} ${String(raw).padStart(8)} B  ${String(gzipped).padStart(8)} B`,
+  );
 }
 
 // --- Load to the first frame. ---
@@ -73,11 +82,17 @@ async function loadToFirstFrame(browser, url, x, y) {
   try {
     const page = await context.newPage();
     const cdp = await page.createCDPSession();
-    await cdp.send('Emulation.setDeviceMetricsOverride',
-                   {width: 800, height: 600, deviceScaleFactor: 1, mobile: false});
+    await cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: 800,
+      height: 600,
+      deviceScaleFactor: 1,
+      mobile: false,
+    });
     await cdp.send('Page.enable');
     let resolveSeen;
-    const seen = new Promise(resolve => { resolveSeen = resolve; });
+    const seen = new Promise(resolve => {
+      resolveSeen = resolve;
+    });
     cdp.on('Page.screencastFrame', ({data, metadata, sessionId}) => {
       // Acknowledged first, so that the browser sends the next frame as it comes.
       cdp.send('Page.screencastFrameAck', {sessionId}).catch(() => {});
@@ -89,7 +104,8 @@ async function loadToFirstFrame(browser, url, x, y) {
     await cdp.send('Page.startScreencast', {format: 'png', everyNthFrame: 1});
     await page.goto(url, {waitUntil: 'load'});
     const shownAt = await Promise.race([
-      seen, new Promise((_, reject) => setTimeout(() => reject(new Error(`${url}: no Image1`)), 30000)),
+      seen,
+      new Promise((_, reject) => setTimeout(() => reject(new Error(`${url}: no Image1`)), 30000)),
     ]);
     const start = await page.evaluate(() => performance.timeOrigin);
     await cdp.send('Page.stopScreencast');
@@ -114,8 +130,12 @@ async function loadTimes(browser, siteUrl, minimalUrl) {
     for (const run of pair) await run();
   }
   console.log(`\nLoad to the first frame on screen, ${runs} runs each, in turns:`);
-  console.log(`  viewer   median ${ms(median(viewer))} (${ms(Math.min(...viewer))} to ${ms(Math.max(...viewer))})`);
-  console.log(`  minimal  median ${ms(median(minimal))} (${ms(Math.min(...minimal))} to ${ms(Math.max(...minimal))})`);
+  console.log(
+    `  viewer   median ${ms(median(viewer))} (${ms(Math.min(...viewer))} to ${ms(Math.max(...viewer))})`,
+  );
+  console.log(
+    `  minimal  median ${ms(median(minimal))} (${ms(Math.min(...minimal))} to ${ms(Math.max(...minimal))})`,
+  );
   const ratio = median(viewer) / median(minimal);
   console.log(`  ratio    ${ratio.toFixed(2)} (target: at most 1.3)`);
   return ratio;
@@ -127,19 +147,31 @@ async function loadTimes(browser, siteUrl, minimalUrl) {
 // of the GPU process (which composites every page), and the page's frames and
 // wake-ups, over `seconds`, as shares of one core and counts a second.
 async function cpuOver(browserCdp, page, seconds) {
-  const processTime = async () => (await page.cdp.send('Performance.getMetrics'))
-      .metrics.find(metric => metric.name === 'ProcessTime').value;
-  const gpuTime = async () => (await browserCdp.send('SystemInfo.getProcessInfo'))
-      .processInfo.filter(p => p.type === 'GPU').reduce((total, p) => total + p.cpuTime, 0);
+  const processTime = async () =>
+    (await page.cdp.send('Performance.getMetrics')).metrics.find(
+      metric => metric.name === 'ProcessTime',
+    ).value;
+  const gpuTime = async () =>
+    (await browserCdp.send('SystemInfo.getProcessInfo')).processInfo
+      .filter(p => p.type === 'GPU')
+      .reduce((total, p) => total + p.cpuTime, 0);
   const counts = () => page.page.evaluate(() => [window.sfRefreshTimes.length, window.sfWakeUps()]);
-  const [renderer0, gpu0, [frames0, wakeUps0]] = [await processTime(), await gpuTime(), await counts()];
+  const [renderer0, gpu0, [frames0, wakeUps0]] = [
+    await processTime(),
+    await gpuTime(),
+    await counts(),
+  ];
   const started = Date.now();
   await new Promise(resolve => setTimeout(resolve, seconds * 1000));
-  const [renderer1, gpu1, [frames1, wakeUps1]] = [await processTime(), await gpuTime(), await counts()];
+  const [renderer1, gpu1, [frames1, wakeUps1]] = [
+    await processTime(),
+    await gpuTime(),
+    await counts(),
+  ];
   const wall = (Date.now() - started) / 1000;
   return {
-    renderer: 100 * (renderer1 - renderer0) / wall,
-    gpu: 100 * (gpu1 - gpu0) / wall,
+    renderer: (100 * (renderer1 - renderer0)) / wall,
+    gpu: (100 * (gpu1 - gpu0)) / wall,
     frames: (frames1 - frames0) / wall,
     wakeUps: (wakeUps1 - wakeUps0) / wall,
   };
@@ -165,10 +197,12 @@ async function cpu(site, minimalUrl) {
     const redraw = await cpuOver(browserCdp, minimal, 10);
     await minimal.close();
 
-    const line = (name, m, target) => console.log(
+    const line = (name, m, target) =>
+      console.log(
         `  ${name.padEnd(30)} renderer ${m.renderer.toFixed(2)}%${target ? ` (target: at most ${target}%)` : ''}, ` +
-        `GPU process ${m.gpu.toFixed(2)}%; a second: ${m.frames.toFixed(2)} frames, ` +
-        `${m.wakeUps.toFixed(2)} wake-ups`);
+          `GPU process ${m.gpu.toFixed(2)}%; a second: ${m.frames.toFixed(2)} frames, ` +
+          `${m.wakeUps.toFixed(2)} wake-ups`,
+      );
     console.log('\nCPU of one core, 10 s each:');
     line('viewer, start-up run', run, 2);
     line('viewer, at rest', rest, 1);
@@ -184,14 +218,22 @@ async function cpu(site, minimalUrl) {
 // A static server for `dir` in a process of its own, as a host would be: this one
 // decodes every screencast frame, and a response must not wait for that.
 async function serveApart(dir) {
-  const child = spawn(process.execPath, [join(here, '../../window/web/serve.mjs'), dir],
-                      {stdio: ['ignore', 'pipe', 'inherit']});
-  const exited = once(child, 'exit');  // heard of even if it ends before it is closed
+  const child = spawn(process.execPath, [join(here, '../../window/web/serve.mjs'), dir], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const exited = once(child, 'exit'); // heard of even if it ends before it is closed
   let said = '';
   for await (const chunk of child.stdout) {
     said += chunk;
     const url = said.match(/ at (http:\S+)/);
-    if (url) return {url: url[1], close: () => { child.kill(); return exited; }};
+    if (url)
+      return {
+        url: url[1],
+        close: () => {
+          child.kill();
+          return exited;
+        },
+      };
   }
   throw new Error(`the server for ${dir} stopped before it was listening`);
 }

@@ -4,8 +4,15 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {catalog, kClientHeight, kClientWidth, kFrameHeight, kFrames, kFrameWidth, kInterior} from
-    './harness.mjs';
+import {
+  catalog,
+  kClientHeight,
+  kClientWidth,
+  kFrameHeight,
+  kFrames,
+  kFrameWidth,
+  kInterior,
+} from './harness.mjs';
 import {ahead, siteAndBrowser, withViewer as withSharedViewer} from './suite.mjs';
 
 const shared = siteAndBrowser();
@@ -22,44 +29,44 @@ async function awaitShown(viewer) {
   }
 }
 
-test('F1 shows the keys panel over the running picture until F1 or a command key',
-     () => withViewer({}, async viewer => {
-       await viewer.type('F1');
-       viewer.frames = catalog('cross-panel');
-       await viewer.expectRun(+1, 4);  // the engine runs on beneath the panel
-       await viewer.type('F1');
-       viewer.frames = catalog('cross');
-       await viewer.expectRun(+1, 4);
+test('F1 shows the keys panel over the running picture until F1 or a command key', () =>
+  withViewer({}, async viewer => {
+    await viewer.type('F1');
+    viewer.frames = catalog('cross-panel');
+    await viewer.expectRun(+1, 4); // the engine runs on beneath the panel
+    await viewer.type('F1');
+    viewer.frames = catalog('cross');
+    await viewer.expectRun(+1, 4);
 
-       await viewer.type('F1');
-       viewer.frames = catalog('cross-panel');
-       await awaitShown(viewer);
-       await viewer.type('*');  // takes the panel away, and still stops the run
-       viewer.frames = catalog('cross');
-       const stopped = await viewer.waitStill();
-       await viewer.type('*');
-       assert.equal(await viewer.waitStill(), ahead(stopped));
-       assert.equal(await viewer.page.evaluate(() => window.scrollY), 0, 'no help page');
-     }));
+    await viewer.type('F1');
+    viewer.frames = catalog('cross-panel');
+    await awaitShown(viewer);
+    await viewer.type('*'); // takes the panel away, and still stops the run
+    viewer.frames = catalog('cross');
+    const stopped = await viewer.waitStill();
+    await viewer.type('*');
+    assert.equal(await viewer.waitStill(), ahead(stopped));
+    assert.equal(await viewer.page.evaluate(() => window.scrollY), 0, 'no help page');
+  }));
 
-test('F2 steps through every stereo mode, each shown as that mode shows it',
-     () => withViewer({}, async viewer => {
-       for (const mode of ['parallel', 'anaglyph', 'left', 'right', 'cross']) {
-         await viewer.type('F2');
-         viewer.frames = catalog(mode);
-         // A whole turn in the first: every frame is made again, none kept from before.
-         await viewer.expectRun(+1, mode === 'parallel' ? kFrames : 4);
-       }
-       // Stopped: the same frame in the next mode, and the panel names the mode.
-       await viewer.type('*');
-       const stopped = await viewer.waitStill();
-       await viewer.type('F2');
-       viewer.frames = catalog('parallel');
-       assert.equal(await awaitShown(viewer), stopped);
-       await viewer.type('F1');
-       viewer.frames = catalog('parallel-panel');
-       assert.equal(await awaitShown(viewer), stopped);
-     }));
+test('F2 steps through every stereo mode, each shown as that mode shows it', () =>
+  withViewer({}, async viewer => {
+    for (const mode of ['parallel', 'anaglyph', 'left', 'right', 'cross']) {
+      await viewer.type('F2');
+      viewer.frames = catalog(mode);
+      // A whole turn in the first: every frame is made again, none kept from before.
+      await viewer.expectRun(+1, mode === 'parallel' ? kFrames : 4);
+    }
+    // Stopped: the same frame in the next mode, and the panel names the mode.
+    await viewer.type('*');
+    const stopped = await viewer.waitStill();
+    await viewer.type('F2');
+    viewer.frames = catalog('parallel');
+    assert.equal(await awaitShown(viewer), stopped);
+    await viewer.type('F1');
+    viewer.frames = catalog('parallel-panel');
+    assert.equal(await awaitShown(viewer), stopped);
+  }));
 
 // The whole screen as one grab, in device pixels.
 async function screen(viewer) {
@@ -82,58 +89,73 @@ function blackOutside(png, left, top, width, height) {
 
 // `ratio` device pixels per CSS pixel of a 1200 x 900 screen; `scale` the largest whole
 // scale at which the picture fits it.
-for (const [ratio, scale] of [[1, 2], [2, 4]]) {
-  test(`F11 at ${ratio} device pixels a CSS pixel: the canvas takes the screen, the picture ` +
-           `${scale} times on black, the pointer where it shows; F11 and the browser's own ` +
-           `way out give the page back`,
-       () => withViewer({ratio}, async viewer => {
-         const width = 1200 * ratio;
-         const height = 900 * ratio;
-         const left = (width - kFrameWidth * scale) / 2;
-         const top = (height - kFrameHeight * scale) / 2;
-         const border = kInterior * scale;
-         for (const leave of ['F11', 'the browser']) {
-           await viewer.type('F11');
-           await viewer.page.waitForFunction(
-               w => document.fullscreenElement && document.getElementById('picture').width === w,
-               {polling: 50, timeout: 30000}, width);
-           viewer.box = null;
-           viewer.scale = scale;
-           viewer.origin = [left, top];
-           await viewer.expectRun(+1, 4);  // every block whole, every frame a built-in one
-           let why;
-           for (const deadline = Date.now() + 30000; Date.now() < deadline;) {
-             why = blackOutside(await screen(viewer), left - border, top - border,
-                                kFrameWidth * scale + 2 * border, kFrameHeight * scale + 2 * border);
-             if (!why) break;
-           }
-           assert.equal(why, '', 'black around the picture and its border');
+for (const [ratio, scale] of [
+  [1, 2],
+  [2, 4],
+]) {
+  test(
+    `F11 at ${ratio} device pixels a CSS pixel: the canvas takes the screen, the picture ` +
+      `${scale} times on black, the pointer where it shows; F11 and the browser's own ` +
+      `way out give the page back`,
+    () =>
+      withViewer({ratio}, async viewer => {
+        const width = 1200 * ratio;
+        const height = 900 * ratio;
+        const left = (width - kFrameWidth * scale) / 2;
+        const top = (height - kFrameHeight * scale) / 2;
+        const border = kInterior * scale;
+        for (const leave of ['F11', 'the browser']) {
+          await viewer.type('F11');
+          await viewer.page.waitForFunction(
+            w => document.fullscreenElement && document.getElementById('picture').width === w,
+            {polling: 50, timeout: 30000},
+            width,
+          );
+          viewer.box = null;
+          viewer.scale = scale;
+          viewer.origin = [left, top];
+          await viewer.expectRun(+1, 4); // every block whole, every frame a built-in one
+          let why;
+          for (const deadline = Date.now() + 30000; Date.now() < deadline;) {
+            why = blackOutside(
+              await screen(viewer),
+              left - border,
+              top - border,
+              kFrameWidth * scale + 2 * border,
+              kFrameHeight * scale + 2 * border,
+            );
+            if (!why) break;
+          }
+          assert.equal(why, '', 'black around the picture and its border');
 
-           // The pointer acts where the picture is: hand-crank mode, then one down.
-           const css = (from, v) => (from + v * scale + scale - 1) / ratio;
-           await viewer.click(css(left, 100), css(top, 100));
-           await viewer.moveTo(css(left, 100), css(top, 140));
-           const cranked = await viewer.waitStill();
-           await viewer.moveTo(css(left, 100), css(top, 141));
-           assert.equal(await viewer.waitStill(), ahead(cranked), 'one frame pixel down');
-           await viewer.click(css(left, 100), css(top, 141));  // the run again
+          // The pointer acts where the picture is: hand-crank mode, then one down.
+          const css = (from, v) => (from + v * scale + scale - 1) / ratio;
+          await viewer.click(css(left, 100), css(top, 100));
+          await viewer.moveTo(css(left, 100), css(top, 140));
+          const cranked = await viewer.waitStill();
+          await viewer.moveTo(css(left, 100), css(top, 141));
+          assert.equal(await viewer.waitStill(), ahead(cranked), 'one frame pixel down');
+          await viewer.click(css(left, 100), css(top, 141)); // the run again
 
-           if (leave === 'F11') {
-             await viewer.type('F11');
-           } else {
-             await viewer.page.evaluate(() => document.exitFullscreen());  // its Escape key
-           }
-           await viewer.page.waitForFunction(
-               w => !document.fullscreenElement && document.getElementById('picture').width === w,
-               {polling: 50, timeout: 30000}, kClientWidth * ratio);
-           viewer.box = null;
-           viewer.scale = ratio;
-           viewer.origin = null;
-           const box = await viewer.canvasBox();
-           assert.deepEqual([box.width, box.height], [kClientWidth, kClientHeight], leave);
-           await viewer.expectRun(+1, 4);
-         }
-       }));
+          if (leave === 'F11') {
+            await viewer.type('F11');
+          } else {
+            await viewer.page.evaluate(() => document.exitFullscreen()); // its Escape key
+          }
+          await viewer.page.waitForFunction(
+            w => !document.fullscreenElement && document.getElementById('picture').width === w,
+            {polling: 50, timeout: 30000},
+            kClientWidth * ratio,
+          );
+          viewer.box = null;
+          viewer.scale = ratio;
+          viewer.origin = null;
+          const box = await viewer.canvasBox();
+          assert.deepEqual([box.width, box.height], [kClientWidth, kClientHeight], leave);
+          await viewer.expectRun(+1, 4);
+        }
+      }),
+  );
 }
 
 // `count` presses of F11 sent together, each as the keyboard sends it, so that the page
@@ -152,36 +174,47 @@ async function burst(viewer, count) {
 // the browser has done of them yet, so the count says where the page ends.
 for (const presses of [2, 3, 4, 5]) {
   const full = presses % 2 === 1;
-  test(`${presses} quick presses of F11 end ${full ? 'in full screen' : 'on the page'}, and ` +
-           'the next goes the other way',
-       () => withViewer({}, async viewer => {
-         const state = () => viewer.page.evaluate(() => ({
-           full: !!document.fullscreenElement,
-           width: document.getElementById('picture').width,
-           unread: SFPage.events.length,
-           pending: SFPage.fullScreenPending,
-         }));
-         await burst(viewer, presses);
-         for (const expected of [full, !full]) {
-           // Every press taken by the viewer and every ask it made of the browser done,
-           // and the page as the last one asked.
-           const width = expected ? 1200 : kClientWidth;
-           let now;
-           for (const deadline = Date.now() + 30000;;) {
-             now = await state();
-             if (now.unread === 0 && now.pending === null && now.full === expected &&
-                 now.width === width) {
-               break;
-             }
-             assert.ok(Date.now() < deadline, `never ${expected ? 'full screen' : 'the page'}: ` +
-                                                  JSON.stringify(now));
-           }
-           viewer.box = null;
-           viewer.scale = expected ? 2 : 1;
-           viewer.origin = expected ? [(1200 - kFrameWidth * 2) / 2, (900 - kFrameHeight * 2) / 2] :
-                                      null;
-           await viewer.expectRun(+1, 4);
-           if (expected === full) await viewer.type('F11');
-         }
-       }));
+  test(
+    `${presses} quick presses of F11 end ${full ? 'in full screen' : 'on the page'}, and ` +
+      'the next goes the other way',
+    () =>
+      withViewer({}, async viewer => {
+        const state = () =>
+          viewer.page.evaluate(() => ({
+            full: !!document.fullscreenElement,
+            width: document.getElementById('picture').width,
+            unread: SFPage.events.length,
+            pending: SFPage.fullScreenPending,
+          }));
+        await burst(viewer, presses);
+        for (const expected of [full, !full]) {
+          // Every press taken by the viewer and every ask it made of the browser done,
+          // and the page as the last one asked.
+          const width = expected ? 1200 : kClientWidth;
+          let now;
+          for (const deadline = Date.now() + 30000; ;) {
+            now = await state();
+            if (
+              now.unread === 0 &&
+              now.pending === null &&
+              now.full === expected &&
+              now.width === width
+            ) {
+              break;
+            }
+            assert.ok(
+              Date.now() < deadline,
+              `never ${expected ? 'full screen' : 'the page'}: ` + JSON.stringify(now),
+            );
+          }
+          viewer.box = null;
+          viewer.scale = expected ? 2 : 1;
+          viewer.origin = expected
+            ? [(1200 - kFrameWidth * 2) / 2, (900 - kFrameHeight * 2) / 2]
+            : null;
+          await viewer.expectRun(+1, 4);
+          if (expected === full) await viewer.type('F11');
+        }
+      }),
+  );
 }

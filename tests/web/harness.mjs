@@ -23,16 +23,17 @@ import {serve} from '../../window/web/serve.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 export const siteDir = process.env.SF_WEB_SITE || join(here, '../../build-web/site');
 export const framesDir = join(here, '../../window/frames');
-export const referenceDir = process.env.SF_WEB_REFERENCE || join(here, '../../build/tests/web/reference');
+export const referenceDir =
+  process.env.SF_WEB_REFERENCE || join(here, '../../build/tests/web/reference');
 
 export const kFrames = 18;
-export const kBackground = -2;  // the interior before the first frame
-export const kUnknown = -1;     // anything else: half-drawn, scaled, blended, wrong colours
+export const kBackground = -2; // the interior before the first frame
+export const kUnknown = -1; // anything else: half-drawn, scaled, blended, wrong colours
 export const kTitle =
-    'ZAV Straight Four             Use: SpaceBar + - / * mouse , .        ESC to Quit';
+  'ZAV Straight Four             Use: SpaceBar + - / * mouse , .        ESC to Quit';
 export const kClientWidth = 516;
 export const kClientHeight = 386;
-export const kInterior = 2;  // the border's width: the picture's top-left
+export const kInterior = 2; // the border's width: the picture's top-left
 export const kFrameWidth = 512;
 export const kFrameHeight = 384;
 const kPatience = 30000;
@@ -42,9 +43,17 @@ const kPatience = 30000;
 // pop-up, a web page of its own, for every new window: a second renderer busy for about
 // a second beside the page under test, on two cores.
 export const chromiumArgs = [
-  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--force-color-profile=srgb', '--hide-scrollbars', '--mute-audio', '--disable-smooth-scrolling',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--force-color-profile=srgb',
+  '--hide-scrollbars',
+  '--mute-audio',
+  '--disable-smooth-scrolling',
   '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,WebUIOmniboxFullPopup,PreloadTopChromeWebUI',
 ];
 
@@ -56,7 +65,7 @@ export async function launchBrowser() {
     args: chromiumArgs,
     userDataDir: profile,
     protocolTimeout: 120000,
-    defaultViewport: null,  // each page's screen is set by ViewerPage
+    defaultViewport: null, // each page's screen is set by ViewerPage
   });
   return {
     browser,
@@ -102,12 +111,12 @@ export function identify(rgb, frames) {
     }
     if (i === rgb.length) return f;
   }
-  return rgb.every(v => v === 0xC0) ? kBackground : kUnknown;
+  return rgb.every(v => v === 0xc0) ? kBackground : kUnknown;
 }
 
 // Steps from one frame to the next as the engine turns it: +1 forward, -1 back.
 export function stepBetween(from, to) {
-  const forward = ((to - from) % kFrames + kFrames) % kFrames;
+  const forward = (((to - from) % kFrames) + kFrames) % kFrames;
   return forward > kFrames / 2 ? forward - kFrames : forward;
 }
 
@@ -119,14 +128,19 @@ function countWakeUps() {
   let timers = 0;
   window.sfRefreshTimes = times;
   window.sfWakeUps = () => times.length + timers;
-  window.requestAnimationFrame = callback => request(time => {
-    times.push(performance.now());
-    callback(time);
-  });
-  window.setTimeout = (callback, ...rest) => setTimer((...args) => {
-    ++timers;
-    callback(...args);
-  }, ...rest);
+  window.requestAnimationFrame = callback =>
+    request(time => {
+      times.push(performance.now());
+      callback(time);
+    });
+  window.setTimeout = (callback, ...rest) =>
+    setTimer(
+      (...args) => {
+        ++timers;
+        callback(...args);
+      },
+      ...rest,
+    );
 }
 
 export class ViewerPage {
@@ -145,12 +159,15 @@ export class ViewerPage {
     viewer.cdp = await page.createCDPSession();
     await viewer.setScreen(1200, 900);
     if (touch) {
-      await viewer.cdp.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 1});
+      await viewer.cdp.send('Emulation.setTouchEmulationEnabled', {
+        enabled: true,
+        maxTouchPoints: 1,
+      });
     }
     await page.evaluateOnNewDocument(countWakeUps);
     if (before) await before(page);
     if (record) {
-      await viewer.setScreen(560, 440);  // small frames, quick to send
+      await viewer.setScreen(560, 440); // small frames, quick to send
       viewer.screencast = [];
       viewer.cdp.on('Page.screencastFrame', ({data, sessionId}) => {
         viewer.cdp.send('Page.screencastFrameAck', {sessionId}).catch(() => {});
@@ -166,7 +183,7 @@ export class ViewerPage {
     this.context = context;
     this.page = page;
     this.ratio = ratio;
-    this.scale = ratio;  // what the viewer draws at, by default
+    this.scale = ratio; // what the viewer draws at, by default
     // The picture's top-left in the canvas's device pixels, where it is not inside the
     // border at the canvas's top-left (full screen).
     this.origin = null;
@@ -180,16 +197,21 @@ export class ViewerPage {
 
   // A view of `width` x `height` CSS pixels at this page's device pixel ratio.
   async setScreen(width, height) {
-    await this.cdp.send('Emulation.setDeviceMetricsOverride',
-                        {width, height, deviceScaleFactor: this.ratio, mobile: false});
+    await this.cdp.send('Emulation.setDeviceMetricsOverride', {
+      width,
+      height,
+      deviceScaleFactor: this.ratio,
+      mobile: false,
+    });
   }
 
   // The canvas's place on the page, in CSS pixels, once the viewer has sized it.
   async canvasBox() {
     if (!this.box) {
       await this.page.waitForFunction(
-          () => document.title.startsWith('ZAV') || !document.getElementById('said').hidden,
-          {timeout: kPatience, polling: 50});
+        () => document.title.startsWith('ZAV') || !document.getElementById('said').hidden,
+        {timeout: kPatience, polling: 50},
+      );
       this.box = await this.page.evaluate(() => {
         const box = document.getElementById('picture').getBoundingClientRect();
         return {x: box.x, y: box.y, width: box.width, height: box.height};
@@ -216,14 +238,18 @@ export class ViewerPage {
   async picture() {
     const css = 1 / this.ratio;
     const [left, top] = this.origin ?? [kInterior * this.scale, kInterior * this.scale];
-    const png = await this.grab(left * css, top * css, kFrameWidth * this.scale * css,
-                                kFrameHeight * this.scale * css);
+    const png = await this.grab(
+      left * css,
+      top * css,
+      kFrameWidth * this.scale * css,
+      kFrameHeight * this.scale * css,
+    );
     const s = this.scale;
     assert.equal(png.width, kFrameWidth * s, 'the picture is 512 x 384 blocks of scale pixels');
     const rgb = new Uint8Array(kFrameWidth * kFrameHeight * 3);
     for (let y = 0; y < kFrameHeight; ++y) {
       for (let x = 0; x < kFrameWidth; ++x) {
-        const at = ((y * s) * png.width + x * s) * 4;
+        const at = (y * s * png.width + x * s) * 4;
         for (let dy = 0; dy < s; ++dy) {
           for (let dx = 0; dx < s; ++dx) {
             const other = ((y * s + dy) * png.width + x * s + dx) * 4;
@@ -314,7 +340,7 @@ export class ViewerPage {
     const first = await this.shown();
     let counted = await this.wakeUps();
     let last = first;
-    let lastAtLeast = counted;  // wake-ups before `last` was first seen
+    let lastAtLeast = counted; // wake-ups before `last` was first seen
     while (last === first || last < 0) {
       assert.ok(Date.now() < deadline, `the picture never moved from frame ${first}`);
       lastAtLeast = counted;
@@ -329,9 +355,11 @@ export class ViewerPage {
       counted = await this.wakeUps();
       assert.ok(now >= 0, `not a built-in frame: ${now}`);
       if (now === last) continue;
-      const moved = ((now - last) * direction % kFrames + kFrames) % kFrames;
-      assert.ok(moved >= 1 && moved <= counted - lastAtLeast,
-                `from ${last} to ${now} in at most ${counted - lastAtLeast} passes`);
+      const moved = ((((now - last) * direction) % kFrames) + kFrames) % kFrames;
+      assert.ok(
+        moved >= 1 && moved <= counted - lastAtLeast,
+        `from ${last} to ${now} in at most ${counted - lastAtLeast} passes`,
+      );
       followed += moved;
       last = now;
       lastAtLeast = atLeast;
@@ -369,8 +397,10 @@ export class ViewerPage {
 
   async waitForText(pattern) {
     await this.page.waitForFunction(
-        source => new RegExp(source).test(document.body.innerText), {timeout: kPatience, polling: 50},
-        pattern.source);
+      source => new RegExp(source).test(document.body.innerText),
+      {timeout: kPatience, polling: 50},
+      pattern.source,
+    );
     return this.text();
   }
 
@@ -383,8 +413,12 @@ export class ViewerPage {
   async mouse(type, x, y, {button = 'left', buttons = 0, clickCount = 1} = {}) {
     const box = await this.canvasBox();
     await this.cdp.send('Input.dispatchMouseEvent', {
-      type, x: box.x + x, y: box.y + y, button: type === 'mouseMoved' && !buttons ? 'none' : button,
-      buttons, clickCount,
+      type,
+      x: box.x + x,
+      y: box.y + y,
+      button: type === 'mouseMoved' && !buttons ? 'none' : button,
+      buttons,
+      clickCount,
     });
   }
 
@@ -407,7 +441,8 @@ export class ViewerPage {
   async touch(type, x, y, timestamp) {
     const box = await this.canvasBox();
     await this.cdp.send('Input.dispatchTouchEvent', {
-      type, touchPoints: type === 'touchEnd' ? [] : [{x: box.x + x, y: box.y + y}],
+      type,
+      touchPoints: type === 'touchEnd' ? [] : [{x: box.x + x, y: box.y + y}],
       ...(timestamp ? {timestamp} : {}),
     });
   }

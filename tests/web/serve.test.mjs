@@ -20,7 +20,7 @@ const kPatience = 20000;
 // a download big enough that a client cutting it short leaves the server mid-file.
 const top = mkdtempSync(join(tmpdir(), 'sf-serve-'));
 const site = join(top, 'site');
-const kPage = '<!DOCTYPE html>\n<title>page</title>\n<script>document.title = \'ran\';</script>\n';
+const kPage = "<!DOCTYPE html>\n<title>page</title>\n<script>document.title = 'ran';</script>\n";
 mkdirSync(join(site, 'folder/index.html'), {recursive: true});
 mkdirSync(join(site, 'empty'));
 writeFileSync(join(site, 'index.html'), kPage);
@@ -34,10 +34,17 @@ after(() => rmSync(top, {recursive: true, force: true}));
 
 // serve.mjs with `args`, its output so far and how it ended.
 function run(args) {
-  const child = spawn(process.execPath, [serverScript, ...args], {cwd: top, stdio: ['ignore', 'pipe', 'pipe']});
+  const child = spawn(process.execPath, [serverScript, ...args], {
+    cwd: top,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   const result = {child, stdout: '', stderr: '', exited: once(child, 'exit')};
-  child.stdout.on('data', chunk => { result.stdout += chunk; });
-  child.stderr.on('data', chunk => { result.stderr += chunk; });
+  child.stdout.on('data', chunk => {
+    result.stdout += chunk;
+  });
+  child.stderr.on('data', chunk => {
+    result.stderr += chunk;
+  });
   return result;
 }
 
@@ -115,10 +122,14 @@ test('every request line is answered, and the server serves the page after them 
       const {status, headers, body} = await ask(server.port, line);
       assert.ok(statuses.includes(status), `answered ${status}`);
       // (Node's HTTP parser answers a target it cannot read itself, with no body.)
-      if (body !== '' || line.startsWith('HEAD')) assert.equal(headers['x-content-type-options'], 'nosniff');
+      if (body !== '' || line.startsWith('HEAD'))
+        assert.equal(headers['x-content-type-options'], 'nosniff');
       if (status === 405) assert.equal(headers.allow, 'GET, HEAD');
       if (status === 200) {
-        assert.match(headers['content-security-policy'], /script-src 'self' 'wasm-unsafe-eval' 'sha256-/);
+        assert.match(
+          headers['content-security-policy'],
+          /script-src 'self' 'wasm-unsafe-eval' 'sha256-/,
+        );
         assert.equal(Number(headers['content-length']), kPage.length);
         assert.equal(body, line.startsWith('HEAD') ? '' : kPage);
       }
@@ -137,7 +148,7 @@ const openFiles = pid => readdirSync(`/proc/${pid}/fd`).length;
 test('300 downloads cut short by the client leave no file open', async t => {
   const server = await startServer();
   t.after(() => server.child.kill());
-  await ask(server.port, 'GET / HTTP/1.1');  // whatever the first answer opens for good
+  await ask(server.port, 'GET / HTTP/1.1'); // whatever the first answer opens for good
   const before = openFiles(server.child.pid);
   for (let i = 0; i < 300; ++i) {
     const socket = connect(server.port, '127.0.0.1');
@@ -163,8 +174,16 @@ test('a bad port, a busy one or no folder is one line on stderr and a non-zero e
   const busyPort = String(busy.address().port);
   try {
     for (const [what, args, said] of [
-      ['a port past 65535', [site, '99999'], 'the port is a whole number from 0 to 65535, not "99999"'],
-      ['a port that is no number', [site, 'abc'], 'the port is a whole number from 0 to 65535, not "abc"'],
+      [
+        'a port past 65535',
+        [site, '99999'],
+        'the port is a whole number from 0 to 65535, not "99999"',
+      ],
+      [
+        'a port that is no number',
+        [site, 'abc'],
+        'the port is a whole number from 0 to 65535, not "abc"',
+      ],
       ['a busy port', [site, busyPort], `port ${busyPort} is in use: give another`],
       ['a folder that is not there', ['nowhere', '0'], 'no folder "nowhere"'],
     ]) {

@@ -78,7 +78,7 @@ var SFPage = {
   },
 
   colour(rgb) {
-    return '#' + (rgb & 0xFFFFFF).toString(16).padStart(6, '0');
+    return '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
   },
 
   fill(rgb, x, y, width, height) {
@@ -90,13 +90,15 @@ var SFPage = {
   // `out`. Colour management and premultiplication are off: the pixels are the stream's
   // own, as libjpeg-turbo gives them on the desktop.
   async decodeJpeg(jpeg, size, out, reason, reasonSize, sizeOut) {
-    const bytes = HEAPU8.subarray(jpeg, jpeg + size);  // the Blob copies them
+    const bytes = HEAPU8.subarray(jpeg, jpeg + size); // the Blob copies them
     let bitmap;
     try {
-      bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/jpeg'}),
-                                       {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+      bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/jpeg'}), {
+        colorSpaceConversion: 'none',
+        premultiplyAlpha: 'none',
+      });
     } catch (error) {
-      stringToUTF8(String(error && error.message || error), reason, reasonSize);
+      stringToUTF8(String((error && error.message) || error), reason, reasonSize);
       return 1;
     }
     const width = bitmap.width;
@@ -121,7 +123,9 @@ var SFPage = {
   takePicture(rgba, width, height) {
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     const picture = new OffscreenCanvas(width, height);
-    picture.getContext('2d', {alpha: false}).putImageData(new ImageData(bytes, width, height), 0, 0);
+    picture
+      .getContext('2d', {alpha: false})
+      .putImageData(new ImageData(bytes, width, height), 0, 0);
     const id = this.nextPicture++;
     this.pictures.set(id, picture);
     return id;
@@ -130,7 +134,7 @@ var SFPage = {
   dropPicture(id) {
     const picture = this.pictures.get(id);
     if (!picture) return;
-    picture.width = picture.height = 0;  // its pixels go now, not at the next collection
+    picture.width = picture.height = 0; // its pixels go now, not at the next collection
     this.pictures.delete(id);
   },
 
@@ -187,7 +191,9 @@ var SFPage = {
   awaitRefresh(milliseconds) {
     return new Promise(resolve => {
       const quiet = !this.refreshRequest;
-      const wait = quiet ? Math.min(milliseconds, this.quietRefresh - performance.now()) : milliseconds;
+      const wait = quiet
+        ? Math.min(milliseconds, this.quietRefresh - performance.now())
+        : milliseconds;
       const timer = this.after(wait, () => {
         this.refreshWaiter = null;
         if (quiet && performance.now() >= this.quietRefresh) {
@@ -274,7 +280,7 @@ var SFPage = {
       if (!shortcut) code = e.key.codePointAt(0);
     }
     if (code < 0) return;
-    e.preventDefault();  // no scrolling on space, no find bar on "/"
+    e.preventDefault(); // no scrolling on space, no find bar on "/"
     this.events.push([1, code]);
   },
 
@@ -283,8 +289,8 @@ var SFPage = {
   at(e) {
     const box = this.canvas.getBoundingClientRect();
     return [
-      Math.floor((e.clientX - box.left) * this.canvas.width / box.width),
-      Math.floor((e.clientY - box.top) * this.canvas.height / box.height),
+      Math.floor(((e.clientX - box.left) * this.canvas.width) / box.width),
+      Math.floor(((e.clientY - box.top) * this.canvas.height) / box.height),
     ];
   },
 
@@ -297,7 +303,7 @@ var SFPage = {
   // Every pointer is held by the canvas from a press until its release, wherever it
   // goes meanwhile, beyond the canvas or the browser's window.
   pointerDown(e) {
-    if (!e.isPrimary) return;  // a second finger is no second pointer of the desktop
+    if (!e.isPrimary) return; // a second finger is no second pointer of the desktop
     this.canvas.setPointerCapture(e.pointerId);
     this.canvas.focus();
     this.pointerType = e.pointerType;
@@ -327,8 +333,8 @@ var SFPage = {
   // follows the system's double-click time and distance as a desktop program does:
   // the second press of a double-click ends the viewer at once.
   mouseButton(e, down) {
-    if (this.pointerType !== 'mouse') return;  // the mouse events a tap makes after it
-    if (e.button === 1) e.preventDefault();    // no autoscroll on a middle press
+    if (this.pointerType !== 'mouse') return; // the mouse events a tap makes after it
+    if (e.button === 1) e.preventDefault(); // no autoscroll on a middle press
     if (down) {
       this.press(e, e.detail);
     } else {
@@ -339,7 +345,7 @@ var SFPage = {
   // A touch screen's double tap, as the browser recognises it once the second tap is
   // over: the double-click.
   doubleTap(e) {
-    if (this.pointerType === 'mouse') return;  // counted at its second press
+    if (this.pointerType === 'mouse') return; // counted at its second press
     this.press(e, 2);
   },
 
@@ -462,7 +468,8 @@ var SFPage = {
   // --- What the page says. ---
 
   say(lines, kind) {
-    if (document.readyState === 'loading') {  // stopped before the page has been read
+    if (document.readyState === 'loading') {
+      // stopped before the page has been read
       document.addEventListener('DOMContentLoaded', () => this.say(lines, kind), {once: true});
       return;
     }
@@ -502,8 +509,11 @@ var SFPage = {
       this.canvas.width = this.canvas.height = 0;
     }
     if (exitCode === 2) {
-      this.element('said').append(this.line(
-          'On this page the options go in the address: ?scale=2&stereo=anaglyph; ?help lists them.'));
+      this.element('said').append(
+        this.line(
+          'On this page the options go in the address: ?scale=2&stereo=anaglyph; ?help lists them.',
+        ),
+      );
     } else if (!told) {
       this.say(['The viewer has ended. Reload the page to start it again.'], 'ended');
     }
@@ -523,14 +533,18 @@ var SFPage = {
         try {
           return decodeURIComponent(text.replace(/\+/g, ' '));
         } catch {
-          return text;  // a stray "%": shown as typed
+          return text; // a stray "%": shown as typed
         }
       };
-      this.query = location.search.slice(1).split('&').filter(part => part !== '').map(part => {
-        const equals = part.indexOf('=');
-        if (equals < 0) return '--' + decode(part);
-        return '--' + decode(part.slice(0, equals)) + '=' + decode(part.slice(equals + 1));
-      });
+      this.query = location.search
+        .slice(1)
+        .split('&')
+        .filter(part => part !== '')
+        .map(part => {
+          const equals = part.indexOf('=');
+          if (equals < 0) return '--' + decode(part);
+          return '--' + decode(part.slice(0, equals)) + '=' + decode(part.slice(equals + 1));
+        });
     }
     return this.query;
   },
@@ -547,19 +561,24 @@ var SFPage = {
 // The program's code as index.html began compiling it while the page loaded (fetched
 // here when it did not), made an instance of for the runtime.
 Module['instantiateWasm'] = (imports, receive) => {
-  const compiled = Module['compiled'] ||
-                   fetch(locateFile('straight-four.wasm'))
-                       .then(response => response.arrayBuffer())
-                       .then(bytes => WebAssembly.compile(bytes));
+  const compiled =
+    Module['compiled'] ||
+    fetch(locateFile('straight-four.wasm'))
+      .then(response => response.arrayBuffer())
+      .then(bytes => WebAssembly.compile(bytes));
   // A page opened from a file is refused its program by the browser with a bare
   // "Failed to fetch", which says nothing of what to do instead.
-  const why = error => location.protocol === 'file:' && error instanceof TypeError
+  const why = error =>
+    location.protocol === 'file:' && error instanceof TypeError
       ? 'browsers do not let a page opened from a file read its program; serve the site over http ' +
-            '(./dev web serve) and open it there'
-      : String(error && error.message || error);
-  compiled.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
-      .catch(error => abort('cannot load straight-four.wasm: ' + why(error)))
-      .catch(() => {});  // abort's own exception, thrown to stop its caller: none here
+        '(./dev web serve) and open it there'
+      : String((error && error.message) || error);
+  compiled
+    .then(module =>
+      WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)),
+    )
+    .catch(error => abort('cannot load straight-four.wasm: ' + why(error)))
+    .catch(() => {}); // abort's own exception, thrown to stop its caller: none here
   return {};
 };
 

@@ -28,7 +28,8 @@ const types = {
 // are harmless and allowed.
 function policy(inlineScripts) {
   const hashes = inlineScripts.map(
-      script => `'sha256-${createHash('sha256').update(script).digest('base64')}'`);
+    script => `'sha256-${createHash('sha256').update(script).digest('base64')}'`,
+  );
   return [
     "default-src 'self'",
     ["script-src 'self' 'wasm-unsafe-eval'", ...hashes].join(' '),
@@ -63,7 +64,7 @@ function targetPath(target) {
     const path = decodeURIComponent(url.pathname);
     return path.includes('\0') ? null : path;
   } catch {
-    return null;  // a malformed URL or percent-encoding
+    return null; // a malformed URL or percent-encoding
   }
 }
 
@@ -85,13 +86,15 @@ export function serve(root, port = 0) {
       }
       const text = `${status} ${STATUS_CODES[status]}\n`;
       response.writeHead(status, {
-        ...headers, ...more, 'Content-Type': 'text/plain; charset=utf-8',
+        ...headers,
+        ...more,
+        'Content-Type': 'text/plain; charset=utf-8',
         'Content-Length': Buffer.byteLength(text),
       });
       response.end(request.method === 'HEAD' ? undefined : text);
     };
     if (request.method !== 'GET' && request.method !== 'HEAD') {
-      fail(405, {'Allow': 'GET, HEAD'});
+      fail(405, {Allow: 'GET, HEAD'});
       return;
     }
     const path = targetPath(request.url);
@@ -124,7 +127,9 @@ export function serve(root, port = 0) {
         // A page is small: read whole, to name its inline scripts in its policy.
         const page = await handle.readFile();
         response.writeHead(200, {
-          ...headers, 'Content-Type': type, 'Content-Length': page.length,
+          ...headers,
+          'Content-Type': type,
+          'Content-Length': page.length,
           'Content-Security-Policy': policy(inlineScripts(page.toString('utf8'))),
         });
         response.end(request.method === 'HEAD' ? undefined : page);
@@ -165,7 +170,8 @@ function shown(text) {
     if (c === '\t') return '\\t';
     if (c === '\r') return '\\r';
     const code = c.codePointAt(0);
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return '\\x' + code.toString(16).padStart(2, '0');
+    if (code < 0x20 || (code >= 0x7f && code < 0xa0))
+      return '\\x' + code.toString(16).padStart(2, '0');
     if (/[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/.test(c)) return '\\u' + code.toString(16);
     return c;
   });
