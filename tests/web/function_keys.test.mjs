@@ -183,8 +183,8 @@ for (const presses of [2, 3, 4, 5]) {
           viewer.page.evaluate(() => ({
             full: !!document.fullscreenElement,
             width: document.getElementById('picture').width,
-            unread: SFPage.events.length,
-            pending: SFPage.fullScreenPending,
+            unread: window.SFPage.events.length,
+            pending: window.SFPage.fullScreenPending,
           }));
         await burst(viewer, presses);
         for (const expected of [full, !full]) {
