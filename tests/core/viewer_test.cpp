@@ -185,7 +185,8 @@ TEST(viewer_test, pointer_positions_are_divided_by_the_scale_and_clicks_counted)
 
 TEST(viewer_test, the_desktops_double_click_distance_is_rounded_up_to_picture_pixels) {
   // 7 window pixels at scale 2 are 3.5 of the picture's: 4 still pair, 5 do not.
-  for (const auto& [apart, quits] : {std::pair{8, true}, std::pair{10, false}}) {
+  for (const auto& [second_apart, quits] : {std::pair{8, true}, std::pair{10, false}}) {
+    const int apart = second_apart;  // a lambda may not capture a structured binding
     RecordingPlatform platform;
     platform.double_clicks.distance = 7;
     AnimationState state;
