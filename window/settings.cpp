@@ -1,8 +1,6 @@
 // The settings file, parsed by hand: three keys do not need a library.
 #include "window/settings.h"
 
-#include <charconv>
-
 #include "window/command_line.h"
 
 namespace sf {
@@ -33,10 +31,6 @@ std::optional<bool> Flag(std::string_view value) {
     if (value == no) return false;
   }
   return std::nullopt;
-}
-
-std::optional<int> Scale(std::string_view value) {
-  return ParseScale(value);
 }
 
 void AppendUtf8(std::string& text, char32_t code) {
@@ -124,7 +118,7 @@ ReadSettings ParseText(std::string_view text, const std::string& file) {
              "; using cross");
       }
     } else if (name == "scale") {
-      read.settings.scale = Scale(value);
+      read.settings.scale = ParseScale(value);
       if (!read.settings.scale) {
         warn("scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not " +
              shown() + "; using the screen's");
