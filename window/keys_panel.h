@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 #include "window/stereo.h"
 #include "window/viewport_look.h"
 

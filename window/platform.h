@@ -19,7 +19,7 @@
 
 #include "engine/delay.h"
 #include "window/fit_scale.h"
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 #include "window/input_router.h"  // DoubleClickRules
 #include "window/viewport_look.h"
 

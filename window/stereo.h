@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 namespace sf {
 

@@ -14,7 +14,7 @@
 #include "window/command_line.h"
 #include "window/ending.h"
 #include "window/fit_scale.h"
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 #include "window/keys_panel.h"
 #include "window/settings.h"
 #include "window/viewport.h"

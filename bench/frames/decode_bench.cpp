@@ -2,7 +2,7 @@
 // (target: under 10 ms in all).
 #include <benchmark/benchmark.h>
 
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 namespace {
 

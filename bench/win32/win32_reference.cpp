@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 namespace {
 

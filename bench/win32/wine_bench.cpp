@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/win32/wine_harness.h"
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
 

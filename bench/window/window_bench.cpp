@@ -30,7 +30,7 @@
 #include "engine/delay.h"
 #include "engine/step.h"
 #include "tests/xharness/x_harness.h"
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 #include "window/viewer.h"
 #include "window/viewport.h"
 #include "window/x11/x11_platform.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 int main() {
   constexpr int kWidth = 512;

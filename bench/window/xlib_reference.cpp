@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 int main() {
   Display* display = XOpenDisplay(nullptr);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/frames/stereo_measure.h"
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 #include "window/stereo.h"
 
 namespace sf {

@@ -11,8 +11,8 @@
 #include "tests/frames/committed_frames.h"
 #include "tools/render/jpeg_writer.h"
 #include "tools/render/tracer.h"
-#include "window/frames/builtin_frames.h"
-#include "window/frames/picture_record.h"
+#include "frames/builtin_frames.h"
+#include "frames/picture_record.h"
 
 namespace sf {
 namespace {

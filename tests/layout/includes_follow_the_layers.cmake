@@ -1,7 +1,7 @@
 # The engine, the input handlers and the window code every backend shares build without
 # any toolkit: only a backend folder (window/x11/, window/win32/, window/web/) includes a
 # system's headers, and only the frames' decoders their JPEG library's. Includes follow
-# the same direction as the libraries (engine <- input <- window/frames <- window <-
+# the same direction as the libraries (engine <- input <- frames <- window <-
 # backend), which the linker checks for calls but cannot see for headers alone; the
 # platform contract (window/platform.h) names no toolkit type at all.
 set(toolkit "(X11/|windows\\.h|windowsx\\.h|wincodec\\.h|dwmapi\\.h|turbojpeg|jpeglib)")
@@ -20,8 +20,8 @@ endfunction()
 check("${SOURCE_DIR}/engine/*" "(${toolkit}|input/|window/)")
 check("${SOURCE_DIR}/input/*" "(${toolkit}|window/)")
 # The frames know the engine's frame format and nothing of the window that shows them.
-check("${SOURCE_DIR}/window/frames/*.h" "(${toolkit}|input/|window/[a-z_]+\\.h)")
-check("${SOURCE_DIR}/window/frames/[bp]*.cpp" "(${toolkit}|input/|window/[a-z_]+\\.h)")
+check("${SOURCE_DIR}/frames/*.h" "(${toolkit}|input/|window/)")
+check("${SOURCE_DIR}/frames/[bp]*.cpp" "(${toolkit}|input/|window/)")
 check("${SOURCE_DIR}/window/*.[hc]*" "(${toolkit}|window/(x11|win32|web)/)")
 # The X harness stands below every test and benchmark that drives a real window, the
 # Wine ones included, and knows none of them.

@@ -22,7 +22,7 @@ import {serve} from '../../window/web/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const siteDir = process.env.SF_WEB_SITE || join(here, '../../build-web/site');
-export const framesDir = join(here, '../../window/frames');
+export const framesDir = join(here, '../../frames');
 export const referenceDir =
   process.env.SF_WEB_REFERENCE || join(here, '../../build/tests/web/reference');
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/animation_state.h"
-#include "window/frames/picture_record.h"
+#include "frames/picture_record.h"
 #include "window/keys_panel.h"
 #include "window/stereo.h"
 

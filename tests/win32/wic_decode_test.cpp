@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "window/frames/builtin_frames.h"
-#include "window/frames/picture_record.h"
+#include "frames/builtin_frames.h"
+#include "frames/picture_record.h"
 
 namespace sf {
 namespace {

@@ -2,7 +2,7 @@
 // each (little-endian), one after another, to the file named on the command line.
 #include <cstdio>
 
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/xharness/x_harness.h"
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 namespace sf::wine {
 

@@ -26,7 +26,7 @@
 #include "engine/animation_state.h"
 #include "tests/win32/wine_harness.h"
 #include "window/command_line.h"
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 #include "window/keys_panel.h"
 #include "window/settings.h"
 #include "window/stereo.h"

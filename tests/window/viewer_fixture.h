@@ -20,7 +20,7 @@
 
 #include "engine/animation_state.h"
 #include "tests/xharness/x_harness.h"
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 #include "window/stereo.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 struct _XDisplay;  // Xlib's Display, kept out of every includer
 union _XEvent;     // and its XEvent

@@ -1,5 +1,5 @@
 // render-frames: renders the eighteen built-in stereo frames and writes them as
-// Image1.jpg to Image18.jpg, by default into the source tree's window/frames/.
+// Image1.jpg to Image18.jpg, by default into the source tree's frames/.
 //
 //   render-frames [--out DIR] [--samples-per-axis N] [--threads N]
 //

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "window/frames/picture_record.h"
+#include "frames/picture_record.h"
 
 namespace sf {
 namespace {

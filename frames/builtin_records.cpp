@@ -1,6 +1,6 @@
 // The built-in picture records, as the packing step compiled them into the program.
 
-#include "window/frames/picture_record.h"
+#include "frames/picture_record.h"
 
 namespace sf {
 namespace detail {

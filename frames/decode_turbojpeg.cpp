@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "window/frames/picture_record.h"
+#include "frames/picture_record.h"
 
 namespace sf {
 namespace {

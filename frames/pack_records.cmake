@@ -35,12 +35,12 @@ foreach(i RANGE 1 ${FRAME_COUNT})
 endforeach()
 
 file(WRITE "${OUTPUT}.tmp"
-"// Generated at build time by window/frames/pack_records.cmake from the committed\n"
+"// Generated at build time by frames/pack_records.cmake from the committed\n"
 "// JPEG frames. Do not edit: rebuild instead.\n"
 "#include <cstdint>\n#include <span>\n\n"
 "#include \"engine/frame_format.h\"\n\n"
 "static_assert(sf::kFrameCount == ${FRAME_COUNT},\n"
-"              \"window/frames/ holds ${FRAME_COUNT} frames (Image1.jpg to Image${FRAME_COUNT}.jpg) but \"\n"
+"              \"frames/ holds ${FRAME_COUNT} frames (Image1.jpg to Image${FRAME_COUNT}.jpg) but \"\n"
 "              \"engine/frame_format.h counts a different number\");\n\n"
 "namespace sf::detail {\nnamespace {\n\n${body}}  // namespace\n\n"
 "extern const std::span<const std::uint8_t> kPackedRecords[${FRAME_COUNT}];\n"

@@ -1,9 +1,9 @@
 // The built-in frames, decoded on demand from their records with the system's decoder.
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 #include <string>
 
-#include "window/frames/picture_record.h"
+#include "frames/picture_record.h"
 
 namespace sf {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/frame_format.h"
-#include "window/frames/builtin_frames.h"
+#include "frames/builtin_frames.h"
 
 namespace sf {
 

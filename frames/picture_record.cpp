@@ -1,5 +1,5 @@
 // Reading and writing picture records: how the built-in frames are carried in the program.
-#include "window/frames/picture_record.h"
+#include "frames/picture_record.h"
 
 #include <cstdio>
 #include <string>

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "window/frames/com_ptr.h"
-#include "window/frames/picture_record.h"
+#include "frames/com_ptr.h"
+#include "frames/picture_record.h"
 
 namespace sf {
 namespace {
