@@ -1,11 +1,12 @@
 // The page's half of the web backend, in the files of this folder: the canvas and the
 // pictures drawn on it (canvas.js), the display's refreshes and the timers
 // (refresh.js), the input (input.js), full screen and the screen's density
-// (screen.js), the lines said on the page (messages.js), and here what they share and
-// what starts and ends the program. The C++ half (web_platform.cpp) calls in, by name,
-// on SFPage; nothing here calls out into WebAssembly, so no DOM event runs program code
-// while the frame loop is suspended in one of its waits. All are put ahead of the
-// emscripten runtime (--pre-js), in its scope, this file first after constants.js.
+// (screen.js), the lines said on the page (messages.js), and here what they share, the
+// address's query as the command line, and what starts and ends the program. The C++
+// half (web_platform.cpp) calls in, by name, on SFPage; nothing here calls out into
+// WebAssembly, so no DOM event runs program code while the frame loop is suspended in
+// one of its waits. All are put ahead of the emscripten runtime (--pre-js), in its
+// scope, this file first after constants.js.
 /* global SFEvent, SFExit */
 /* exported SFPage */
 
