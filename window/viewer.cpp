@@ -10,11 +10,11 @@
 
 #include "engine/form_activate.h"
 #include "engine/quit.h"
+#include "frames/builtin_frames.h"
 #include "input/keyboard.h"
 #include "window/command_line.h"
 #include "window/ending.h"
 #include "window/fit_scale.h"
-#include "frames/builtin_frames.h"
 #include "window/keys_panel.h"
 #include "window/settings.h"
 #include "window/viewport.h"
