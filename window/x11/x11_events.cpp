@@ -4,8 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <chrono>
+#include <functional>
 
 #include "window/input_router.h"
 #include "window/x11/termination.h"
@@ -40,6 +42,25 @@ int ButtonBit(unsigned x_button) {
 }
 
 }  // namespace
+
+bool AwaitEvents(Display* display, EventPicker wanted, XPointer data,
+                 std::chrono::steady_clock::time_point deadline,
+                 const std::function<bool(XEvent&)>& take) {
+  for (;;) {
+    XEvent event;
+    if (XCheckIfEvent(display, &event, wanted, data)) {
+      if (take(event)) return true;
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0 || TerminationRequested()) return false;
+    // Rounded up, so that the wait never ends just short of its deadline.
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left) + 1);
+  }
+}
 
 void X11Platform::Impl::HandleClientMessage(const XClientMessageEvent& message) {
   if (message.message_type != wm_protocols) return;

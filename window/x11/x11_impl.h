@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,15 @@ class PixelFormat {
   };
   Channel red_, green_, blue_;
 };
+
+// Waits for the events `wanted` picks out of the queue (given `data`), handing each to
+// `take`, until `take` says the wait is over (true) or `deadline` or a termination
+// signal comes first (false). Everything else stays queued for the next pump, the only
+// place where the viewer's handlers may run.
+using EventPicker = Bool (*)(Display*, XEvent*, XPointer);
+bool AwaitEvents(Display* display, EventPicker wanted, XPointer data,
+                 std::chrono::steady_clock::time_point deadline,
+                 const std::function<bool(XEvent&)>& take);
 
 struct X11Platform::Impl {
   using Clock = std::chrono::steady_clock;

@@ -3,12 +3,10 @@
 // extension (or its client library) frames are copied in at once and the viewer paces
 // itself by the clock.
 #include <X11/Xlib.h>
-#include <poll.h>
 
 #include <chrono>
 
 #include "window/refresh_pacer.h"
-#include "window/x11/termination.h"
 #include "window/x11/x11_impl.h"
 
 namespace sf {
@@ -80,20 +78,12 @@ bool X11Platform::Impl::AwaitPresentEvents(const bool& waiting, Clock::time_poin
     return event->type == GenericEvent &&
            event->xcookie.extension == *reinterpret_cast<const int*>(opcode);
   };
-  while (waiting) {
-    XEvent event;
-    if (XCheckIfEvent(display, &event, is_present_event,
-                      reinterpret_cast<XPointer>(&present_opcode))) {
-      TakeCompletion(event);
-      continue;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || TerminationRequested()) break;
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(left) + 1);
-  }
-  return !waiting;
+  if (!waiting) return true;
+  return AwaitEvents(display, is_present_event, reinterpret_cast<XPointer>(&present_opcode),
+                     deadline, [&](XEvent& event) {
+                       TakeCompletion(event);
+                       return !waiting;
+                     });
 }
 
 bool X11Platform::Impl::AwaitRefresh(Clock::time_point deadline) {

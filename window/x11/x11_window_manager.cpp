@@ -5,7 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <chrono>
 #include <vector>
 
-#include "window/x11/termination.h"
 #include "window/x11/x11_impl.h"
 
 namespace sf {
@@ -111,15 +109,8 @@ ScreenSize X11Platform::Impl::FrameExtents(int desktop_scale) {
     return event->type == PropertyNotify && event->xproperty.window == a.window &&
            event->xproperty.atom == a.property;
   };
-  const auto deadline = Clock::now() + kLongestFrameExtentsWait;
-  XEvent answer;
-  while (!XCheckIfEvent(display, &answer, is_answer, reinterpret_cast<XPointer>(&awaited))) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || TerminationRequested()) break;
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(left) + 1);
-  }
+  AwaitEvents(display, is_answer, reinterpret_cast<XPointer>(&awaited),
+              Clock::now() + kLongestFrameExtentsWait, [](XEvent&) { return true; });
 
   const auto sides =
       Property32(display, xwindow, extents, XA_CARDINAL);  // left, right, top, bottom
