@@ -29,8 +29,8 @@
 #include "engine/animation_state.h"
 #include "engine/delay.h"
 #include "engine/step.h"
-#include "tests/xharness/x_harness.h"
 #include "frames/builtin_frames.h"
+#include "tests/xharness/x_harness.h"
 #include "window/viewer.h"
 #include "window/viewport.h"
 #include "window/x11/x11_platform.h"
@@ -161,7 +161,8 @@ void BM_ViewerPassAtK0(benchmark::State& state) {
   ParkPointer();
   sf::AnimationState s;
   sf::X11Platform platform;
-  sf::Viewer window(platform, s, {.scale = std::nullopt, .pace_to_refresh = false});
+  sf::Viewer window(platform, sf::MonotonicCountClock(), s,
+                    {.scale = std::nullopt, .pace_to_refresh = false});
   std::array<const sf::Picture*, sf::kFrameCount> frames{};
   for (int i = 0; i < sf::kFrameCount; ++i)
     frames[i] = &window.HolderPicture(i + 1);

@@ -138,6 +138,7 @@ struct X11Platform::Impl {
   Visual* visual = nullptr;
   int depth = 0;
   PixelFormat format;
+  double dpi = 96;  // the desktop's, as it was when we connected
   GC gc = nullptr;
   Atom wm_protocols = 0;
   Atom wm_delete_window = 0;

@@ -10,21 +10,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "window/command_line.h"
 #include "window/ending.h"
@@ -93,7 +86,6 @@ X11Platform::Impl::~Impl() {
 }
 
 void X11Platform::Impl::Connect() {
-  if (display != nullptr) return;
   display = XOpenDisplay(nullptr);
   if (display == nullptr) throw WindowError("cannot open the X display " + DisplayName());
   XSetErrorHandler(OnXError);
@@ -106,11 +98,16 @@ void X11Platform::Impl::Connect() {
     throw WindowError("the X display offers no true-colour visual");
   }
   format = PixelFormat(*visual);
+  dpi = DesktopDpi();
+
+  // Made now, not shown, for the window manager to say what frame it would put around
+  // it; described as it will be mapped at the desktop's own scale, as a window manager
+  // may frame a window of fixed size differently. Open gives it its size.
+  const int desktop_scale = ScaleForDpi(dpi);
+  Create(kClientWidth * desktop_scale, kClientHeight * desktop_scale);
 }
 
 void X11Platform::Impl::Create(int client_width, int client_height) {
-  if (xwindow != 0) return;
-  Connect();
   XSetWindowAttributes attributes{};
   attributes.event_mask = kEventMask;
   // No position hint: the window manager puts it where it puts any new window.
@@ -153,14 +150,14 @@ double X11Platform::Impl::DesktopDpi() {
   if (resources == nullptr) return 96;
   XrmInitialize();
   XrmDatabase database = XrmGetStringDatabase(resources);
-  double dpi = 96;
+  double found = 96;
   char* type = nullptr;
   XrmValue value{};
   if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
-    dpi = std::strtod(value.addr, nullptr);
+    found = std::strtod(value.addr, nullptr);
   }
   XrmDestroyDatabase(database);
-  return dpi;
+  return found;
 }
 
 void X11Platform::Impl::RaiseFaults() const {
@@ -172,22 +169,22 @@ X11Platform::X11Platform() : impl_(std::make_unique<Impl>()) {}
 
 X11Platform::~X11Platform() = default;
 
-double X11Platform::Dpi() {
+void X11Platform::Connect() {
   impl_->Connect();
-  return impl_->DesktopDpi();
+}
+
+double X11Platform::Dpi() {
+  return impl_->dpi;
 }
 
 std::optional<ScreenRoom> X11Platform::Room() {
-  // The frame is asked with the window described as it will be mapped: a window
-  // manager may frame a window of fixed size differently.
-  const int desktop_scale = ScaleForDpi(Dpi());
-  impl_->Create(kClientWidth * desktop_scale, kClientHeight * desktop_scale);
-  return ScreenRoom{impl_->WorkArea(), impl_->FrameExtents(desktop_scale)};
+  return ScreenRoom{impl_->WorkArea(), impl_->FrameExtents(ScaleForDpi(impl_->dpi))};
 }
 
 std::optional<std::string> X11Platform::CannotScale(int scale) {
+  // RENDER is opened at the first ask above scale 1, and the answer kept: at scale 1
+  // the program never needs it.
   if (scale == 1) return std::nullopt;
-  impl_->Connect();
   if (!impl_->render_checked) {
     impl_->render_checked = true;
     impl_->render_missing = impl_->OpenRender();
@@ -227,7 +224,6 @@ void X11Platform::Open(std::string_view title, int width, int height, std::uint3
   x.events = &events;
   x.width = x.reported_width = width;
   x.height = x.reported_height = height;
-  x.Create(width, height);
   XResizeWindow(x.display, x.xwindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
   x.FixSize(width, height);
   // The server clears exposed parts to this colour before they are painted, so the
@@ -257,61 +253,6 @@ void X11Platform::SetFullScreen(bool on) {
   i.full_screen_wanted = on;
   i.SettleFullScreen();
   XFlush(i.display);
-}
-
-std::optional<std::string> X11Platform::SettingsPath() {
-  // The XDG base directories: $XDG_CONFIG_HOME if it is an absolute path, else
-  // ~/.config.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && config[0] == '/') {
-    folder = config;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    folder = std::string(home) + "/.config";
-  } else {
-    return std::nullopt;
-  }
-  return folder + "/straight-four/straight-four.conf";
-}
-
-FileText X11Platform::ReadFile(const std::string& path, std::size_t longest) {
-  // The system's own calls: a file stream would set up the C++ locales first, which
-  // costs the start-up almost half a megabyte of the library's pages. Opened without
-  // blocking, for a named pipe would otherwise wait for a writer before the window
-  // ever shows, and only read once it has proved a regular file.
-  const auto unreadable = [](int error) {
-    return FileText{FileText::State::kUnreadable, {}, false, std::strerror(error)};
-  };
-  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (file < 0) return errno == ENOENT ? FileText{} : unreadable(errno);
-  struct stat status {};
-  if (fstat(file, &status) != 0) {
-    const int error = errno;
-    close(file);
-    return unreadable(error);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    close(file);
-    return {FileText::State::kNotAFile, {}, false, {}};
-  }
-  // A byte more than is asked for tells a longer file from one of exactly that size.
-  std::string text(longest + 1, '\0');
-  std::size_t size = 0;
-  while (size < text.size()) {
-    const ssize_t got = read(file, text.data() + size, text.size() - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      close(file);
-      return unreadable(error);
-    }
-    if (got == 0) break;
-    size += static_cast<std::size_t>(got);
-  }
-  close(file);
-  const bool cut = size > longest;
-  text.resize(std::min(size, longest));
-  return {FileText::State::kRead, std::move(text), cut, {}};
 }
 
 void X11Platform::AwaitVisible() {
@@ -346,6 +287,9 @@ void X11Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) 
 
 void X11Platform::Flush() {
   XFlush(impl_->display);
+  // Present once the first frame is up, not before it: its libraries would hold that
+  // frame back, and it needs none.
+  if (impl_->exposed) impl_->StartPresenting();
 }
 
 void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scale) {
@@ -353,7 +297,6 @@ void X11Platform::PresentPicture(PlatformPicture picture, int x, int y, int scal
 }
 
 bool X11Platform::KnowsRefreshes() {
-  impl_->StartPresenting();  // once the first frame is up, not before it
   return impl_->present_opcode >= 0;
 }
 
@@ -371,18 +314,6 @@ bool X11Platform::AwaitRefresh(std::chrono::steady_clock::time_point deadline) {
 
 void X11Platform::PumpEvents() {
   impl_->Pump();
-}
-
-CountClock& X11Platform::Clock() {
-  return MonotonicCountClock();
-}
-
-void X11Platform::Tell(std::string_view text, Message kind) {
-  // Only what was asked for (help, the version) is output; a warning or an error must
-  // not end up in a pipe meant for it.
-  std::FILE* to = kind == Message::kInformation ? stdout : stderr;
-  std::fwrite(text.data(), 1, text.size(), to);
-  if (!text.ends_with('\n')) std::fputc('\n', to);
 }
 
 }  // namespace sf

@@ -18,8 +18,8 @@ constexpr std::chrono::milliseconds kLongestFrameLandingWait{200};
 }  // namespace
 
 void X11Platform::Impl::StartPresenting() {
-  // Once, for the first frame after the first; without the library or the extension:
-  // copies and the timer.
+  // Once, when the first frame is up; without the library or the extension: copies and
+  // the clock.
   if (present_checked) return;
   present_checked = true;
   present = OpenPresentLibrary();
