@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "window/posix/posix_system.h"
+#include "window/posix/termination.h"
 #include "window/viewer.h"
-#include "window/x11/termination.h"
 #include "window/x11/x11_platform.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "window/input_router.h"
-#include "window/x11/termination.h"
+#include "window/posix/termination.h"
 #include "window/x11/x11_impl.h"
 
 namespace sf {
