@@ -3,12 +3,24 @@
 // window/web/) implements this class and nothing else decides anything: the viewer
 // (window/viewer.h) owns the frames, the look, the pacing and the program's flow, and
 // the backend only opens, draws, waits and translates its native events into the
-// calls of PlatformEvents.
+// calls of PlatformEvents. What is not the window (the clock, the settings file, telling
+// the user something) is the System beside it (window/system.h).
 //
-// To add a system: write a class deriving from Platform, implement each primitive as
-// its comment says, and give the system's entry point a few lines that call
-// RunViewer(platform, arguments). Everything below is in the window's own pixels
-// (device pixels): the viewer has already multiplied by the scale.
+// To add a system (Wayland, say):
+// - Write a class deriving from Platform and implement each primitive as its comment
+//   says. The viewer calls them in this order: Connect once; the queries (Dpi, Room,
+//   CannotScale) to choose the scale; Open, then AwaitVisible before the first frame;
+//   from then on the drawing calls, the refresh calls and PumpEvents, once a pass. A
+//   query only answers: it may keep what it found, but changes nothing the window does.
+// - Report what happens to the window through PlatformEvents, input only from inside
+//   PumpEvents. Everything is in the window's own pixels (device pixels): the viewer
+//   has already multiplied by the scale, and divides what is reported.
+// - Give it a System: on Linux window/posix/'s PosixSystem, which any Linux backend
+//   shares; elsewhere a class deriving from System.
+// - Give the system's entry point a few lines that call
+//   RunViewer(platform, system, arguments), and choose the backend's folder in
+//   window/CMakeLists.txt. tests/core/recording_platform.h is the smallest platform
+//   there is, and shows what the viewer asks of one.
 #pragma once
 
 #include <chrono>
@@ -17,27 +29,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/delay.h"
 #include "frames/builtin_frames.h"
 #include "window/fit_scale.h"
 #include "window/input_router.h"  // DoubleClickRules
 #include "window/viewport_look.h"
 
 namespace sf {
-
-// What reading a file found: its first bytes, or why there are none.
-struct FileText {
-  enum class State {
-    kRead,
-    kMissing,     // no such file: nothing to say
-    kUnreadable,  // there, but it cannot be opened or read; `reason` says why
-    kNotAFile,    // a folder, a pipe or a device: not opened, or not read
-  };
-  State state = State::kMissing;
-  std::string text;    // kRead: the first bytes, at most as many as asked for
-  bool cut = false;    // kRead: the file goes on past them
-  std::string reason;  // kUnreadable: the system's words, e.g. "Permission denied"
-};
 
 // A picture the platform holds in its cheapest form (a pixmap in the X server, a DIB
 // section, an ImageData), named by the platform.
@@ -92,9 +89,12 @@ class Platform {
 
   // --- Before the window is shown. Nothing here may show a window. ---
 
+  // Connects to the window system, and makes what the queries below need to answer (a
+  // window not yet shown, say). Called once, before anything else; throws WindowError
+  // if there is no window system to connect to.
+  virtual void Connect() = 0;
   // The density the desktop asks programs to draw at, in dots per inch (96 is 100%),
-  // where the window will appear. The first call connects to the window system if it
-  // must; it throws WindowError if there is none to connect to.
+  // where the window will appear.
   virtual double Dpi() = 0;
   // The work area of the screen the window will be on (the screen less the panels and
   // docks), and the frame and title bar the system will put around the client area;
@@ -147,7 +147,9 @@ class Platform {
   // at once.
   virtual void PresentPicture(PlatformPicture picture, int x, int y, int scale) = 0;
   // Whether AwaitRefresh can wait for the display's refreshes. When it cannot, the
-  // viewer paces itself by the clock, at RefreshPeriod.
+  // viewer paces itself by the clock, at RefreshPeriod. Asked from the second frame on:
+  // what it depends on is found by then (at Connect, at Open, or once the first frame
+  // is flushed, where finding it would hold the first frame back).
   virtual bool KnowsRefreshes() = 0;
   virtual std::chrono::nanoseconds RefreshPeriod() = 0;
   // Asks to hear of the display's next refresh without showing anything new: the frame
@@ -158,28 +160,11 @@ class Platform {
   // Input stays queued meanwhile.
   virtual bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) = 0;
 
-  // --- Input and the rest. ---
+  // --- Input. ---
 
   // Handles every pending native event, reporting each to the window's events as it
   // arises, and returns when none is left. Throws WindowError if the window was lost.
   virtual void PumpEvents() = 0;
-  // The clock the loop's counts wait on: the most precise sleep the system has.
-  virtual CountClock& Clock() = 0;
-
-  // Where the user's settings file is on this system, if it has one; nothing if the
-  // system keeps no files for the program.
-  virtual std::optional<std::string> SettingsPath() = 0;
-  // The first `longest` bytes of the regular file at `path`, and whether it is longer.
-  // Never waits on what is not a regular file (a named pipe with no writer, say).
-  virtual FileText ReadFile(const std::string& path, std::size_t longest) = 0;
-
-  // Tells the user one thing: help or the version, a warning, or an error. Standard
-  // output or error in a terminal, a message box on a desktop without one, a line on a
-  // page.
-  enum class Message { kInformation, kWarning, kError };
-  virtual void Tell(std::string_view text, Message kind) = 0;
-  // Whether Tell's text is set in a proportional font, where spaces line nothing up.
-  virtual bool TellsInProportionalFont() const = 0;
 };
 
 }  // namespace sf

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "window/platform.h"
 #include "window/stereo.h"
+#include "window/system.h"
 
 namespace sf {
 

@@ -58,16 +58,18 @@ StereoMode NextStereoMode(StereoMode mode) {
   return StereoMode::kCross;
 }
 
-Viewer::Viewer(Platform& platform, AnimationState& state, const ViewerOptions& options)
-    : platform_(platform), options_(options), router_(state) {
+Viewer::Viewer(Platform& platform, CountClock& clock, AnimationState& state,
+               const ViewerOptions& options)
+    : platform_(platform), clock_(clock), options_(options), router_(state) {
   for (int i = 0; i < kFrameCount; ++i)
     holders_[static_cast<std::size_t>(i)].holder = i + 1;
 
+  // First, so that a missing window system is reported as such, whatever else is wrong.
+  platform_.Connect();
   int scale = 1;
   if (options_.scale) {
     // Asked for: obeyed as asked, or the user hears why not.
     scale = *options_.scale;
-    platform_.Dpi();  // connects, so that a missing display is reported as such first
     if (const auto why = platform_.CannotScale(scale)) throw WindowError(*why + "; try --scale 1");
   } else {
     // Chosen for the user: the largest that fits and can be drawn, else plain pixels.
@@ -172,13 +174,13 @@ void Viewer::AwaitRefresh() {
   if (!options_.pace_to_refresh) return;
   if (!platform_.KnowsRefreshes()) {
     if (!pacer_) pacer_.emplace(platform_.RefreshPeriod());
-    platform_.Clock().SleepUntil(pacer_->NextSlot(Clock::now()));
+    clock_.SleepUntil(pacer_->NextSlot(Clock::now()));
     return;
   }
   if (awaiting_refresh_) platform_.AwaitRefresh(Clock::now() + kLongestRefreshWait);
   awaiting_refresh_ = false;
   const auto floor = last_pass_ + kShortestPass;
-  if (Clock::now() < floor) platform_.Clock().SleepUntil(floor);
+  if (Clock::now() < floor) clock_.SleepUntil(floor);
   last_pass_ = Clock::now();
 }
 
@@ -346,30 +348,29 @@ void Viewer::FullScreenSetBySystem(bool on) {
   full_screen_asked_ = on;
 }
 
-int RunViewer(Platform& platform, std::span<const std::string_view> args) {
+int RunViewer(Platform& platform, System& system, std::span<const std::string_view> args) {
   const auto parsed = ParseCommandLine(args);
   if (const auto* error = std::get_if<std::string>(&parsed)) {
-    platform.Tell(UsageErrorText(*error), Platform::Message::kError);
+    system.Tell(UsageErrorText(*error), System::Message::kError);
     return kExitUsage;
   }
   const CommandLine& line = std::get<CommandLine>(parsed);
   if (line.help || line.version) {
     const HelpLayout layout =
-        platform.TellsInProportionalFont() ? HelpLayout::kProportional : HelpLayout::kTerminal;
-    platform.Tell(line.help ? HelpText(layout) : VersionText(), Platform::Message::kInformation);
+        system.TellsInProportionalFont() ? HelpLayout::kProportional : HelpLayout::kTerminal;
+    system.Tell(line.help ? HelpText(layout) : VersionText(), System::Message::kInformation);
     return kExitQuit;
   }
 
   // The user's own defaults, under whatever the command line says.
   Settings settings;
-  if (const auto path = platform.SettingsPath()) {
-    const ReadSettings read =
-        SettingsFromFile(platform.ReadFile(*path, kLongestSettingsFile), *path);
+  if (const auto path = system.SettingsPath()) {
+    const ReadSettings read = SettingsFromFile(system.ReadFile(*path, kLongestSettingsFile), *path);
     // One message for the whole file: on Windows each message is a box to close.
     std::string warning;
     for (const std::string& said : read.warnings)
       warning.append(warning.empty() ? "" : "\n").append("straight-four: ").append(said);
-    if (!warning.empty()) platform.Tell(warning, Platform::Message::kWarning);
+    if (!warning.empty()) system.Tell(warning, System::Message::kWarning);
     settings = read.settings;
   }
   const ViewerOptions options{
@@ -381,10 +382,11 @@ int RunViewer(Platform& platform, std::span<const std::string_view> args) {
 
   AnimationState state;  // outlives the viewer, whose handlers write it
   const Ending ending = RunToEnd([&] {
-    Viewer viewer(platform, state, options);
-    Form_Activate(state, viewer, platform.Clock());
+    CountClock& clock = system.Clock();
+    Viewer viewer(platform, clock, state, options);
+    Form_Activate(state, viewer, clock);
   });
-  if (!ending.message.empty()) platform.Tell(ending.message, Platform::Message::kError);
+  if (!ending.message.empty()) system.Tell(ending.message, System::Message::kError);
   return ending.exit_code;
 }
 

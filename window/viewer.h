@@ -18,6 +18,7 @@
 #include "window/platform.h"
 #include "window/refresh_pacer.h"
 #include "window/stereo.h"
+#include "window/system.h"
 
 namespace sf {
 
@@ -63,8 +64,10 @@ StereoMode NextStereoMode(StereoMode mode);
 
 class Viewer final : public WindowPort, private PlatformEvents {
  public:
-  // Chooses the scale and opens the window on `platform`. Throws WindowError.
-  Viewer(Platform& platform, AnimationState& state, const ViewerOptions& options);
+  // Connects `platform`, chooses the scale and opens the window. Passes wait on `clock`.
+  // Throws WindowError.
+  Viewer(Platform& platform, CountClock& clock, AnimationState& state,
+         const ViewerOptions& options);
   ~Viewer();
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -110,6 +113,7 @@ class Viewer final : public WindowPort, private PlatformEvents {
   void Drop(std::optional<Taken>& taken);
 
   Platform& platform_;
+  CountClock& clock_;
   ViewerOptions options_;
   InputRouter router_;
   std::optional<ClickCounter> clicks_;  // made at the first press the viewer counts
@@ -138,10 +142,10 @@ class Viewer final : public WindowPort, private PlatformEvents {
   std::chrono::steady_clock::time_point last_pass_{};
 };
 
-// The program on `platform`, from the arguments after its name to its exit code:
-// help, version or a bad option said through Platform::Tell; otherwise the settings
-// file's defaults under the command line's, and the viewer runs until it ends, a
-// failure told in one line.
-int RunViewer(Platform& platform, std::span<const std::string_view> args);
+// The program on `platform` and `system`, from the arguments after its name to its exit
+// code: help, version or a bad option said through System::Tell, with no window system
+// asked for; otherwise the settings file's defaults under the command line's, and the
+// viewer runs until it ends, a failure told in one line.
+int RunViewer(Platform& platform, System& system, std::span<const std::string_view> args);
 
 }  // namespace sf

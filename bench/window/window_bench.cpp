@@ -146,7 +146,8 @@ void BM_ViewerPassAtK0(benchmark::State& state) {
   sf::bench::ParkPointer(*g_x);
   sf::AnimationState s;
   sf::X11Platform platform;
-  sf::Viewer window(platform, s, {.scale = std::nullopt, .pace_to_refresh = false});
+  sf::Viewer window(platform, sf::MonotonicCountClock(), s,
+                    {.scale = std::nullopt, .pace_to_refresh = false});
   std::array<const sf::Picture*, sf::kFrameCount> frames{};
   for (int i = 0; i < sf::kFrameCount; ++i)
     frames[i] = &window.HolderPicture(i + 1);

@@ -74,9 +74,10 @@ TEST(picture_slots_test, a_slot_let_go_is_the_next_filled_and_never_twice_over) 
 
 TEST(picture_slots_test, the_panel_and_f2_at_every_frame_leave_the_slots_where_they_were) {
   SlotPlatform platform;
+  FakeClock clock;
   {
     AnimationState state;
-    Viewer viewer(platform, state, {});
+    Viewer viewer(platform, clock, state, {});
     const auto turn = [&] {
       for (int holder = 1; holder <= kFrameCount; ++holder)
         viewer.ShowFrame(viewer.HolderPicture(holder));

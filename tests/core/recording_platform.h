@@ -1,7 +1,10 @@
 // A platform that records what the viewer asks of it, in order, and plays back chosen
 // native events at chosen pumps: the viewer's decisions (scale, paint order, pacing,
-// the held Quit) seen without a window system.
+// the held Quit) seen without a window system. Beside it, a system that hands over a
+// settings file and keeps what the program tells.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,38 +15,56 @@
 #include <vector>
 
 #include "fake_clock.h"
+#include "window/ending.h"
 #include "window/platform.h"
 #include "window/refresh_pacer.h"
+#include "window/system.h"
 
 namespace sf {
 
 class RecordingPlatform : public Platform {
  public:
+  std::optional<std::string> no_window_system;  // Connect's error, if there is none
   double dpi = 96;
   std::optional<ScreenRoom> room;
   std::optional<std::string> cannot_scale;  // for every scale above 1
   bool knows_refreshes = true;
-  bool proportional = false;
   // Called at pump number N (from 1) with the viewer's events.
   std::map<int, std::function<void(PlatformEvents&)>> at_pump;
 
   std::vector<std::string> log;  // one line a call, e.g. "fill 808080 0,0 515x1"
-  std::vector<std::pair<Message, std::string>> told;
+  int connects = 0;
   int pumps = 0;
   int taken = 0;
   int dropped = 0;
-  FakeClock clock;
 
-  double Dpi() override { return dpi; }
-  std::optional<ScreenRoom> Room() override { return room; }
+  // Apart from the log, so that the window's calls start at its first line.
+  void Connect() override {
+    ++connects;
+    EXPECT_EQ(connects, 1) << "connected again";
+    if (no_window_system) throw WindowError(*no_window_system);
+  }
+  double Dpi() override {
+    ExpectConnected("Dpi");
+    return dpi;
+  }
+  std::optional<ScreenRoom> Room() override {
+    ExpectConnected("Room");
+    return room;
+  }
   std::optional<std::string> CannotScale(int scale) override {
+    ExpectConnected("CannotScale");
     return scale > 1 ? cannot_scale : std::nullopt;
   }
   DoubleClickRules double_clicks;  // in window pixels
-  DoubleClickRules DoubleClicks() override { return double_clicks; }
+  DoubleClickRules DoubleClicks() override {
+    ExpectConnected("DoubleClicks");
+    return double_clicks;
+  }
 
   void Open(std::string_view window_title, int width, int height, std::uint32_t,
             PlatformEvents& viewer_events) override {
+    ExpectConnected("Open");
     log.push_back("open " + std::to_string(width) + "x" + std::to_string(height));
     title = window_title;
     events = &viewer_events;
@@ -53,14 +74,6 @@ class RecordingPlatform : public Platform {
     log.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
   }
   void SetFullScreen(bool on) override { log.push_back(on ? "full screen" : "windowed"); }
-  std::optional<std::string> SettingsPath() override { return settings_path; }
-  FileText ReadFile(const std::string& path, std::size_t longest) override {
-    if (!settings_text || path != settings_path) return {};
-    return {FileText::State::kRead,
-            settings_text->substr(0, longest),
-            settings_text->size() > longest,
-            {}};
-  }
   PlatformPicture TakePicture(const DecodedFrame& frame) override {
     ++taken;
     first_pixels.push_back(frame.pixels.at(0));
@@ -93,15 +106,36 @@ class RecordingPlatform : public Platform {
     log.push_back("pump");
     if (const auto it = at_pump.find(pumps); it != at_pump.end()) it->second(*events);
   }
-  CountClock& Clock() override { return clock; }
-  void Tell(std::string_view text, Message kind) override { told.emplace_back(kind, text); }
-  bool TellsInProportionalFont() const override { return proportional; }
 
   std::string title;
-  std::optional<std::string> settings_path;
-  std::optional<std::string> settings_text;
   PlatformEvents* events = nullptr;
   std::vector<std::uint32_t> first_pixels;  // of each picture taken
+
+ private:
+  void ExpectConnected(const char* call) const {
+    EXPECT_EQ(connects, 1) << call << " before Connect";
+  }
+};
+
+class RecordingSystem : public System {
+ public:
+  bool proportional = false;
+  std::optional<std::string> settings_path;
+  std::optional<std::string> settings_text;
+  std::vector<std::pair<Message, std::string>> told;
+  FakeClock clock;
+
+  CountClock& Clock() override { return clock; }
+  std::optional<std::string> SettingsPath() override { return settings_path; }
+  FileText ReadFile(const std::string& path, std::size_t longest) override {
+    if (!settings_text || path != settings_path) return {};
+    return {FileText::State::kRead,
+            settings_text->substr(0, longest),
+            settings_text->size() > longest,
+            {}};
+  }
+  void Tell(std::string_view text, Message kind) override { told.emplace_back(kind, text); }
+  bool TellsInProportionalFont() const override { return proportional; }
 };
 
 }  // namespace sf

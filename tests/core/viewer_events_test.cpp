@@ -35,9 +35,10 @@ TEST(viewer_test, a_new_density_rescales_the_window_unless_told_or_unable_or_in_
   };
   for (const Case& c : cases) {
     RecordingPlatform platform;
+    FakeClock clock;
     if (!c.can_scale) platform.cannot_scale = "no RENDER";
     AnimationState state;
-    Viewer viewer(platform, state, {.scale = c.option});
+    Viewer viewer(platform, clock, state, {.scale = c.option});
     PlatformEvents& events = *platform.events;  // as a backend reports it
     // Asked before a move, the size is the one the viewer would want there.
     EXPECT_EQ(events.ClientSizeAt(192).width, kClientWidth * c.option.value_or(2)) << c.what;
@@ -50,8 +51,9 @@ TEST(viewer_test, a_new_density_rescales_the_window_unless_told_or_unable_or_in_
   // In full screen the picture keeps the screen's layout; the new scale is the window's
   // once full screen ends.
   RecordingPlatform platform;
+  FakeClock clock;
   AnimationState state;
-  Viewer viewer(platform, state, {});
+  Viewer viewer(platform, clock, state, {});
   PlatformEvents& events = *platform.events;
   events.Resized(1920, 1080, true);
   const std::size_t mark = platform.log.size();
@@ -65,9 +67,10 @@ TEST(viewer_test, a_new_density_rescales_the_window_unless_told_or_unable_or_in_
 
 TEST(viewer_test, full_screen_at_a_scale_that_cannot_be_drawn_centres_the_window_scale) {
   RecordingPlatform platform;
+  FakeClock clock;
   platform.cannot_scale.emplace("no RENDER");
   AnimationState state;
-  Viewer viewer(platform, state, {});
+  Viewer viewer(platform, clock, state, {});
   viewer.ShowFrame(viewer.HolderPicture(1));
   platform.at_pump[1] = [](PlatformEvents& events) {
     events.Resized(1920, 1080, true);

@@ -43,11 +43,12 @@ TEST(viewer_test, scale_from_the_option_or_the_density_that_fits) {
   };
   for (const Case& c : cases) {
     RecordingPlatform platform;
+    FakeClock clock;
     platform.dpi = c.dpi;
     platform.room = c.room;
     if (!c.can_scale) platform.cannot_scale = "no RENDER";
     AnimationState state;
-    Viewer viewer(platform, state, {.scale = c.option});
+    Viewer viewer(platform, clock, state, {.scale = c.option});
     EXPECT_EQ(viewer.scale(), c.scale) << c.dpi << " dpi";
     EXPECT_EQ(platform.log.at(0), "open " + std::to_string(kClientWidth * c.scale) + "x" +
                                       std::to_string(kClientHeight * c.scale));
@@ -57,10 +58,11 @@ TEST(viewer_test, scale_from_the_option_or_the_density_that_fits) {
 
 TEST(viewer_test, a_scale_asked_for_that_cannot_be_drawn_is_an_error_naming_why) {
   RecordingPlatform platform;
+  FakeClock clock;
   platform.cannot_scale = "cannot open libXrender.so.1: no such file";
   AnimationState state;
   try {
-    Viewer viewer(platform, state, {.scale = 2});
+    Viewer viewer(platform, clock, state, {.scale = 2});
     FAIL() << "opened";
   } catch (const WindowError& error) {
     EXPECT_STREQ(error.what(), "cannot open libXrender.so.1: no such file; try --scale 1");
@@ -70,9 +72,10 @@ TEST(viewer_test, a_scale_asked_for_that_cannot_be_drawn_is_an_error_naming_why)
 
 TEST(viewer_test, frames_are_taken_once_in_their_mode_and_dropped_with_the_viewer) {
   RecordingPlatform platform;
+  FakeClock clock;
   {
     AnimationState state;
-    Viewer viewer(platform, state, {.scale = std::nullopt, .stereo = StereoMode::kLeft});
+    Viewer viewer(platform, clock, state, {.scale = std::nullopt, .stereo = StereoMode::kLeft});
     const Picture& first = viewer.HolderPicture(7);
     EXPECT_EQ(&viewer.HolderPicture(7), &first);
     EXPECT_EQ(first.holder, 7);
@@ -85,8 +88,9 @@ TEST(viewer_test, frames_are_taken_once_in_their_mode_and_dropped_with_the_viewe
 
 TEST(viewer_test, paints_the_border_then_the_frame_and_skips_a_same_frame_redraw) {
   RecordingPlatform platform;
+  FakeClock clock;
   AnimationState state;
-  Viewer viewer(platform, state, {.scale = 2});
+  Viewer viewer(platform, clock, state, {.scale = 2});
   const Picture& one = viewer.HolderPicture(1);
   const Picture& two = viewer.HolderPicture(2);
 
@@ -119,14 +123,15 @@ TEST(viewer_test, paints_the_border_then_the_frame_and_skips_a_same_frame_redraw
 
 TEST(viewer_test, without_refreshes_of_its_own_a_platform_is_paced_by_the_clock) {
   RecordingPlatform platform;
+  FakeClock clock;
   platform.knows_refreshes = false;
   AnimationState state;
-  Viewer viewer(platform, state, {});
+  Viewer viewer(platform, clock, state, {});
   const Picture& one = viewer.HolderPicture(1);
   const Picture& two = viewer.HolderPicture(2);
   viewer.ShowFrame(one);
   const std::size_t mark = platform.log.size();
-  platform.clock.waits.clear();
+  clock.waits.clear();
   for (int pass = 0; pass < 4; ++pass)
     viewer.ShowFrame(pass % 2 == 0 ? two : one);
   viewer.ShowFrame(one);  // the same: nothing drawn, the slot still waited for
@@ -137,13 +142,14 @@ TEST(viewer_test, without_refreshes_of_its_own_a_platform_is_paced_by_the_clock)
       std::count_if(platform.log.begin() + static_cast<std::ptrdiff_t>(mark), platform.log.end(),
                     [](const std::string& line) { return line.starts_with("present"); }),
       4);
-  EXPECT_EQ(platform.clock.waits.size(), 5u);
+  EXPECT_EQ(clock.waits.size(), 5u);
 }
 
 TEST(viewer_test, a_quit_inside_a_pump_ends_it_after_the_pump_and_no_handler_runs_after) {
   RecordingPlatform platform;
+  FakeClock clock;
   AnimationState state;
-  Viewer viewer(platform, state, {});
+  Viewer viewer(platform, clock, state, {});
   platform.at_pump[1] = [](PlatformEvents& events) {
     events.Character('+');
     events.Character(27);  // Escape
@@ -158,8 +164,9 @@ TEST(viewer_test, a_quit_inside_a_pump_ends_it_after_the_pump_and_no_handler_run
 
 TEST(viewer_test, pointer_positions_are_divided_by_the_scale_and_clicks_counted) {
   RecordingPlatform platform;
+  FakeClock clock;
   AnimationState state;
-  Viewer viewer(platform, state, {.scale = 3});
+  Viewer viewer(platform, clock, state, {.scale = 3});
   using std::chrono::milliseconds;
   platform.at_pump[1] = [](PlatformEvents& events) {
     // A click in the interior enters hand-crank mode; a move then cranks by pixel rows
@@ -188,9 +195,10 @@ TEST(viewer_test, the_desktops_double_click_distance_is_rounded_up_to_picture_pi
   for (const auto& [second_apart, quits] : {std::pair{8, true}, std::pair{10, false}}) {
     const int apart = second_apart;  // a lambda may not capture a structured binding
     RecordingPlatform platform;
+    FakeClock clock;
     platform.double_clicks.distance = 7;
     AnimationState state;
-    Viewer viewer(platform, state, {.scale = 2});
+    Viewer viewer(platform, clock, state, {.scale = 2});
     platform.at_pump[1] = [apart](PlatformEvents& events) {
       using std::chrono::milliseconds;
       events.Press(kLeftButton, 400, 400, 0, milliseconds(1000));
@@ -210,45 +218,72 @@ TEST(viewer_test, the_program_flow_tells_help_version_and_bad_options) {
     std::vector<std::string_view> args;
     bool proportional;
     int exit_code;
-    Platform::Message kind;
+    System::Message kind;
     std::string text;
   };
   const Case cases[] = {
-      {{"--help"}, false, 0, Platform::Message::kInformation, HelpText(HelpLayout::kTerminal)},
-      {{"-h"}, true, 0, Platform::Message::kInformation, HelpText(HelpLayout::kProportional)},
-      {{"-V"}, false, 0, Platform::Message::kInformation, VersionText()},
+      {{"--help"}, false, 0, System::Message::kInformation, HelpText(HelpLayout::kTerminal)},
+      {{"-h"}, true, 0, System::Message::kInformation, HelpText(HelpLayout::kProportional)},
+      {{"-V"}, false, 0, System::Message::kInformation, VersionText()},
       {{"--scale", "0"},
        false,
        kExitUsage,
-       Platform::Message::kError,
+       System::Message::kError,
        "straight-four: --scale takes a whole number from 1 to 8, not \"0\"\n"
        "Try 'straight-four --help'."},
   };
   for (const Case& c : cases) {
     RecordingPlatform platform;
-    platform.proportional = c.proportional;
-    EXPECT_EQ(RunViewer(platform, c.args), c.exit_code);
-    ASSERT_EQ(platform.told.size(), 1u);
-    EXPECT_EQ(platform.told[0].first, c.kind);
-    EXPECT_EQ(platform.told[0].second, c.text);
+    RecordingSystem system;
+    system.proportional = c.proportional;
+    EXPECT_EQ(RunViewer(platform, system, c.args), c.exit_code);
+    ASSERT_EQ(system.told.size(), 1u);
+    EXPECT_EQ(system.told[0].first, c.kind);
+    EXPECT_EQ(system.told[0].second, c.text);
+    EXPECT_EQ(platform.connects, 0) << "no window system asked for";
     EXPECT_TRUE(platform.log.empty()) << "no window";
   }
 
   // A run that quits says nothing and ends with 0; one that fails says why, once.
   RecordingPlatform quits;
+  RecordingSystem quits_system;
   quits.at_pump[1] = [](PlatformEvents& events) { events.Character(27); };
-  EXPECT_EQ(RunViewer(quits, {}), kExitQuit);
-  EXPECT_TRUE(quits.told.empty());
+  EXPECT_EQ(RunViewer(quits, quits_system, {}), kExitQuit);
+  EXPECT_TRUE(quits_system.told.empty());
   EXPECT_EQ(quits.dropped, 2) << "Image1 and Image2 were taken, and are given back";
+}
 
-  RecordingPlatform fails;
-  fails.cannot_scale = "the X display cannot scale pictures (no RENDER extension)";
-  const std::string_view args[] = {"--scale=2"};
-  EXPECT_EQ(RunViewer(fails, args), kExitFailure);
-  ASSERT_EQ(fails.told.size(), 1u);
-  EXPECT_EQ(fails.told[0].second,
-            "straight-four: the X display cannot scale pictures (no RENDER extension); try "
-            "--scale 1");
+TEST(viewer_test, a_run_that_cannot_start_says_why_once_and_fails) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> no_window_system;
+    std::vector<std::string_view> args;
+    std::string told;
+  };
+  const Case cases[] = {
+      // Told as such, even where the scale asked for could not be drawn either.
+      {"no window system",
+       "cannot open the X display (DISPLAY is not set)",
+       {"--scale=2"},
+       "straight-four: cannot open the X display (DISPLAY is not set)"},
+      {"a scale that cannot be drawn",
+       std::nullopt,
+       {"--scale=2"},
+       "straight-four: the X display cannot scale pictures (no RENDER extension); try "
+       "--scale 1"},
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform platform;
+    RecordingSystem system;
+    platform.no_window_system = c.no_window_system;
+    platform.cannot_scale = "the X display cannot scale pictures (no RENDER extension)";
+    EXPECT_EQ(RunViewer(platform, system, c.args), kExitFailure) << c.what;
+    EXPECT_EQ(platform.connects, 1) << c.what;
+    EXPECT_TRUE(platform.log.empty()) << c.what << ": no window";
+    ASSERT_EQ(system.told.size(), 1u) << c.what;
+    EXPECT_EQ(system.told[0].first, System::Message::kError) << c.what;
+    EXPECT_EQ(system.told[0].second, c.told) << c.what;
+  }
 }
 
 }  // namespace
@@ -278,8 +313,9 @@ TEST(viewer_test, full_screen_takes_the_largest_whole_scale_centred) {
 
 TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_screen) {
   RecordingPlatform platform;
+  FakeClock clock;
   AnimationState state;
-  Viewer viewer(platform, state, {});
+  Viewer viewer(platform, clock, state, {});
   const Picture& one = viewer.HolderPicture(1);
   viewer.ShowFrame(one);
   const int taken = platform.taken;
@@ -341,8 +377,9 @@ TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_scre
 
 TEST(viewer_test, exactly_the_characters_that_act_take_the_keys_panel_away) {
   RecordingPlatform platform;
+  FakeClock clock;
   AnimationState state;
-  Viewer viewer(platform, state, {});
+  Viewer viewer(platform, clock, state, {});
   const auto pump = [&](std::function<void(PlatformEvents&)> call) {
     platform.at_pump[platform.pumps + 1] = std::move(call);
     viewer.PumpEvents();
@@ -407,8 +444,9 @@ TEST(viewer_test, f11_asks_the_opposite_of_its_last_ask_and_starts_from_the_syst
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingPlatform platform;
+    FakeClock clock;
     AnimationState state;
-    Viewer viewer(platform, state, {});
+    Viewer viewer(platform, clock, state, {});
     for (std::size_t i = 0; i < c.pumps.size(); ++i)
       platform.at_pump[static_cast<int>(i) + 1] = c.pumps[i];
     for (std::size_t i = 0; i < c.pumps.size(); ++i)
@@ -423,15 +461,16 @@ TEST(viewer_test, f11_asks_the_opposite_of_its_last_ask_and_starts_from_the_syst
 
 TEST(viewer_test, the_settings_file_gives_defaults_under_the_command_line) {
   RecordingPlatform platform;
-  platform.settings_path = "/home/u/.config/straight-four/straight-four.conf";
-  platform.settings_text = "stereo = anaglyph\nscale = 2\nfullscreen = maybe\n";
+  RecordingSystem system;
+  system.settings_path = "/home/u/.config/straight-four/straight-four.conf";
+  system.settings_text = "stereo = anaglyph\nscale = 2\nfullscreen = maybe\n";
   platform.at_pump[1] = [](PlatformEvents& events) { events.Character(27); };
   const std::string_view args[] = {"--scale", "3"};
-  EXPECT_EQ(RunViewer(platform, args), kExitQuit);
+  EXPECT_EQ(RunViewer(platform, system, args), kExitQuit);
   EXPECT_EQ(platform.log.at(0), "open 1548x1158") << "--scale 3 over the file's 2";
-  ASSERT_EQ(platform.told.size(), 1u);
-  EXPECT_EQ(platform.told[0].first, Platform::Message::kWarning);
-  EXPECT_EQ(platform.told[0].second,
+  ASSERT_EQ(system.told.size(), 1u);
+  EXPECT_EQ(system.told[0].first, System::Message::kWarning);
+  EXPECT_EQ(system.told[0].second,
             "straight-four: /home/u/.config/straight-four/straight-four.conf:3: fullscreen takes "
             "yes or no, not \"maybe\"; using no");
   // The file's stereo mode: the left half of Image1 is black beside the red-cyan view.

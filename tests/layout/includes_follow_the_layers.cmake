@@ -3,8 +3,9 @@
 # system's headers, and only the frames' decoders their JPEG library's. Includes follow
 # the same direction as the libraries (engine <- input <- frames <- window <-
 # backend), which the linker checks for calls but cannot see for headers alone; the
-# platform contract (window/platform.h) names no toolkit type at all.
-set(toolkit "(X11/|windows\\.h|windowsx\\.h|wincodec\\.h|dwmapi\\.h|turbojpeg|jpeglib)")
+# platform contract (window/platform.h, window/system.h) names no toolkit type at all.
+set(toolkit
+    "(X11/|xcb/|wayland-|emscripten/|windows\\.h|windowsx\\.h|wincodec\\.h|dwmapi\\.h|turbojpeg|jpeglib)")
 set(offenders "")
 function(check folder_glob forbidden)
   file(GLOB sources ${folder_glob})
@@ -22,7 +23,9 @@ check("${SOURCE_DIR}/input/*" "(${toolkit}|window/)")
 # The frames know the engine's frame format and nothing of the window that shows them.
 check("${SOURCE_DIR}/frames/*.h" "(${toolkit}|input/|window/)")
 check("${SOURCE_DIR}/frames/[bp]*.cpp" "(${toolkit}|input/|window/)")
-check("${SOURCE_DIR}/window/*.[hc]*" "(${toolkit}|window/(x11|win32|web)/)")
+check("${SOURCE_DIR}/window/*.[hc]*" "(${toolkit}|window/(x11|win32|web|posix)/)")
+# What the Linux backends share is no window system's, and knows none of them.
+check("${SOURCE_DIR}/window/posix/*" "(${toolkit}|window/(x11|win32|web)/)")
 # The X harness stands below every test and benchmark that drives a real window, the
 # Wine ones included, and knows none of them.
 check("${SOURCE_DIR}/tests/xharness/*" "(tests/(window|win32|package)|bench/)")

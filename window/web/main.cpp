@@ -6,12 +6,14 @@
 
 #include "window/viewer.h"
 #include "window/web/web_platform.h"
+#include "window/web/web_system.h"
 
 int main() {
   const std::vector<std::string> query = sf::QueryArguments();
   const std::vector<std::string_view> args(query.begin(), query.end());
+  sf::WebSystem system;
   sf::WebPlatform platform;
-  const int exit_code = sf::RunViewer(platform, args);
-  platform.Finish(exit_code);
+  const int exit_code = sf::RunViewer(platform, system, args);
+  platform.Finish(exit_code, system.told());
   return exit_code;
 }

@@ -5,13 +5,13 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "window/command_line.h"
 #include "window/refresh_pacer.h"
 #include "window/web/page_events.h"
+#include "window/web/web_system.h"
 
 namespace sf {
 namespace {
@@ -35,37 +35,21 @@ EM_JS(void, sf_page_ask_refresh, (), { SFPage.askRefresh(); });
 EM_JS(int, sf_page_refresh_pending, (), { return SFPage.refreshPending(); });
 EM_ASYNC_JS(int, sf_page_await_refresh, (double milliseconds),
             { return await SFPage.awaitRefresh(milliseconds); });
-EM_ASYNC_JS(void, sf_page_sleep, (double milliseconds), { await SFPage.sleep(milliseconds); });
 EM_JS(int, sf_page_next_event, (double* out), { return SFPage.nextEvent(out); });
-EM_JS(void, sf_page_tell, (const char* text, int error),
-      { SFPage.tell(UTF8ToString(text), error); });
 EM_JS(void, sf_page_finish, (int exit_code, int told), { SFPage.finish(exit_code, told); });
 EM_JS(int, sf_page_query_count, (), { return SFPage.queryArguments().length; });
 EM_JS(int, sf_page_query_argument, (int index, char* buffer, int size),
       { return SFPage.queryArgument(index, buffer, size); });
-
-// Whole milliseconds from now to `deadline`, rounded up: the page's timers wake no
-// earlier than asked, so a wait never ends before its deadline.
-double MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left = deadline - std::chrono::steady_clock::now();
-  return std::ceil(std::chrono::duration<double, std::milli>(left).count());
-}
-
-// The page's timers sleep without spinning; the clock is performance.now().
-class PageClock final : public CountClock {
- public:
-  time_point Now() override { return std::chrono::steady_clock::now(); }
-  void SleepUntil(time_point deadline) override {
-    for (double left = MillisecondsUntil(deadline); left > 0; left = MillisecondsUntil(deadline))
-      sf_page_sleep(left);
-  }
-};
 
 int ToInt(double value) {
   return static_cast<int>(value);
 }
 
 }  // namespace
+
+void WebPlatform::Connect() {
+  // The page is there before the program starts.
+}
 
 double WebPlatform::Dpi() {
   return sf_page_dpi();
@@ -194,22 +178,8 @@ void WebPlatform::PumpEvents() {
   }
 }
 
-CountClock& WebPlatform::Clock() {
-  static PageClock clock;
-  return clock;
-}
-
-void WebPlatform::Tell(std::string_view text, Message kind) {
-  told_ = true;
-  sf_page_tell(std::string(text).c_str(), kind == Message::kError ? 1 : 0);
-}
-
-bool WebPlatform::TellsInProportionalFont() const {
-  return false;  // the page sets what it is told in a fixed-width font
-}
-
-void WebPlatform::Finish(int exit_code) {
-  sf_page_finish(exit_code, told_ ? 1 : 0);
+void WebPlatform::Finish(int exit_code, bool told) {
+  sf_page_finish(exit_code, told ? 1 : 0);
 }
 
 std::vector<std::string> QueryArguments() {

@@ -11,6 +11,7 @@ namespace sf {
 
 class WebPlatform final : public Platform {
  public:
+  void Connect() override;
   double Dpi() override;
   std::optional<ScreenRoom> Room() override;
   std::optional<std::string> CannotScale(int scale) override;
@@ -35,22 +36,15 @@ class WebPlatform final : public Platform {
   bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
 
   void PumpEvents() override;
-  CountClock& Clock() override;
-  // A page keeps no files.
-  std::optional<std::string> SettingsPath() override { return std::nullopt; }
-  FileText ReadFile(const std::string&, std::size_t) override { return {}; }
-
-  void Tell(std::string_view text, Message kind) override;
-  bool TellsInProportionalFont() const override;
 
   // The program is over, with `exit_code` from RunViewer: the page lets go of the
-  // input and the pictures and says, in place of the picture, how it ended.
-  void Finish(int exit_code);
+  // input and the pictures and says, in place of the picture, how it ended, unless the
+  // program `told` something, which stays.
+  void Finish(int exit_code, bool told);
 
  private:
   PlatformEvents* events_ = nullptr;
   bool opened_ = false;
-  bool told_ = false;
 };
 
 // The page address's query as command-line arguments: "?stereo=anaglyph&scale=2" gives

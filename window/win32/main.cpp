@@ -11,6 +11,7 @@
 #include "window/win32/dpi.h"
 #include "window/win32/system_library.h"
 #include "window/win32/win32_platform.h"
+#include "window/win32/win32_system.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   // Before anything can load a DLL: none from the program's folder or the current one.
@@ -20,6 +21,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
 
   const std::vector<std::string> words = sf::win32::ArgumentsOf(GetCommandLineW());
   const std::vector<std::string_view> args(words.begin(), words.end());
-  sf::win32::Win32Platform platform(instance, show_command);
-  return sf::RunViewer(platform, args);
+  sf::win32::Win32System system;
+  sf::win32::Win32Platform platform(instance, show_command, system);
+  return sf::RunViewer(platform, system, args);
 }

@@ -3,12 +3,8 @@
 
 #include <dwmapi.h>
 
-#include <algorithm>
 #include <cstring>
-#include <cwctype>
-#include <iterator>
 #include <string>
-#include <utility>
 
 #include "window/ending.h"
 #include "window/refresh_pacer.h"
@@ -70,10 +66,11 @@ bool CompositionEnabled() {
 
 }  // namespace
 
-Win32Platform::Win32Platform(HINSTANCE instance, int show_command)
-    : instance_(instance), show_command_(show_command) {}
+Win32Platform::Win32Platform(HINSTANCE instance, int show_command, Win32System& system)
+    : instance_(instance), show_command_(show_command), system_(system) {}
 
 Win32Platform::~Win32Platform() {
+  system_.SetMessageOwner(nullptr);
   if (picture_dc_) {
     SelectObject(picture_dc_, picture_dc_original_);
     DeleteDC(picture_dc_);
@@ -115,17 +112,20 @@ void Win32Platform::Create() {
   if (!picture_dc_) Fail("cannot create a drawing context");
   picture_dc_original_ = GetCurrentObject(picture_dc_, OBJ_BITMAP);
   compositor_paces_ = CompositionEnabled();
+  system_.SetMessageOwner(window_);
+}
+
+void Win32Platform::Connect() {
+  Create();
 }
 
 double Win32Platform::Dpi() {
-  Create();
   return DpiOf(window_);
 }
 
 std::optional<ScreenRoom> Win32Platform::Room() {
   // The work area of the window's monitor (the screen less the taskbar), and the frame
   // Windows puts around the client area at that monitor's density.
-  Create();
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
@@ -139,7 +139,6 @@ std::optional<ScreenRoom> Win32Platform::Room() {
 
 void Win32Platform::Open(std::string_view title, int width, int height, std::uint32_t background,
                          PlatformEvents& events) {
-  Create();
   events_ = &events;
   SetWindowTextW(window_, FromUtf8(std::string(title)).c_str());
   SIZE size{};
@@ -197,68 +196,6 @@ void Win32Platform::SetFullScreen(bool on) {
   GetClientRect(window_, &client);
   events_->Resized(client.right - client.left, client.bottom - client.top, on);
   InvalidateRect(window_, nullptr, FALSE);
-}
-
-std::optional<std::string> Win32Platform::SettingsPath() {
-  // The roaming application data folder, where a user's settings follow them.
-  wchar_t folder[MAX_PATH];
-  const DWORD length = GetEnvironmentVariableW(L"APPDATA", folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::nullopt;
-  return ToUtf8(std::wstring(folder, length) + L"\\straight-four\\straight-four.conf");
-}
-
-FileText Win32Platform::ReadFile(const std::string& path, std::size_t longest) {
-  const auto unreadable = [](DWORD error) {
-    wchar_t words[256];
-    DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       0, words, static_cast<DWORD>(std::size(words)), nullptr);
-    // The system's sentence ends in a full stop and a line end, which go in brackets.
-    while (length > 0 && (words[length - 1] == L'.' || std::iswspace(words[length - 1])))
-      --length;
-    return FileText{FileText::State::kUnreadable,
-                    {},
-                    false,
-                    length > 0 ? ToUtf8(std::wstring_view(words, length))
-                               : "Windows error " + std::to_string(error)};
-  };
-  const std::wstring name = FromUtf8(path);
-  // Shared every way, so that an editor holding the file open does not make it unreadable.
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-    // A folder cannot be opened as a file at all: Windows only says access is denied.
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return {FileText::State::kNotAFile, {}, false, {}};
-    return unreadable(error);
-  }
-  // A pipe or a device would keep ReadFile waiting before the window ever shows.
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    return {FileText::State::kNotAFile, {}, false, {}};
-  }
-  // A byte more than is asked for tells a longer file from one of exactly that size.
-  std::string text(longest + 1, '\0');
-  std::size_t size = 0;
-  while (size < text.size()) {
-    DWORD got = 0;
-    if (!::ReadFile(file, text.data() + size, static_cast<DWORD>(text.size() - size), &got,
-                    nullptr)) {
-      const DWORD error = GetLastError();
-      CloseHandle(file);
-      return unreadable(error);
-    }
-    if (got == 0) break;
-    size += got;
-  }
-  CloseHandle(file);
-  const bool cut = size > longest;
-  text.resize(std::min(size, longest));
-  return {FileText::State::kRead, std::move(text), cut, {}};
 }
 
 PlatformPicture Win32Platform::TakePicture(const DecodedFrame& frame) {
@@ -347,7 +284,7 @@ bool Win32Platform::AwaitRefresh(std::chrono::steady_clock::time_point deadline)
         UntilNextRefresh(now.QuadPart, static_cast<std::int64_t>(timing.qpcVBlank),
                          static_cast<std::int64_t>(timing.qpcRefreshPeriod), frequency.QuadPart);
   }
-  return SleepToRefresh(Clock(), until.value_or(RefreshPeriod()), deadline);
+  return SleepToRefresh(system_.Clock(), until.value_or(RefreshPeriod()), deadline);
 }
 
 void Win32Platform::PumpEvents() {
@@ -361,20 +298,6 @@ void Win32Platform::PumpEvents() {
     TranslateMessage(&message);  // key presses into WM_CHAR
     DispatchMessageW(&message);
   }
-}
-
-CountClock& Win32Platform::Clock() {
-  if (!clock_) clock_.emplace();
-  return *clock_;
-}
-
-void Win32Platform::Tell(std::string_view text, Message kind) {
-  // A windowed program has no console: even started from one, cmd.exe does not wait
-  // for it, so printed text would land after the next prompt.
-  MessageBoxW(window_, FromUtf8(std::string(text)).c_str(), L"straight-four",
-              MB_OK | (kind == Message::kError     ? MB_ICONERROR
-                       : kind == Message::kWarning ? MB_ICONWARNING
-                                                   : MB_ICONINFORMATION));
 }
 
 LRESULT CALLBACK Win32Platform::WindowProc(HWND window, UINT message, WPARAM wparam,

@@ -12,18 +12,22 @@
 #include "window/picture_slots.h"
 #include "window/platform.h"
 #include "window/win32/message_input.h"
-#include "window/win32/precise_clock.h"
+#include "window/win32/win32_system.h"
 
 namespace sf::win32 {
 
 class Win32Platform final : public Platform {
  public:
-  // `show_command` is how WinMain was asked to show the window.
-  Win32Platform(HINSTANCE instance, int show_command);
+  // `show_command` is how WinMain was asked to show the window. `system`'s message boxes
+  // belong to the window while it exists, and its clock times the waits for a refresh.
+  Win32Platform(HINSTANCE instance, int show_command, Win32System& system);
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
+  // Makes the window, hidden: which monitor Windows puts it on, and so its density, is
+  // only known once it exists.
+  void Connect() override;
   double Dpi() override;
   std::optional<ScreenRoom> Room() override;
   std::optional<std::string> CannotScale(int) override { return std::nullopt; }
@@ -47,11 +51,6 @@ class Win32Platform final : public Platform {
   bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
 
   void PumpEvents() override;
-  CountClock& Clock() override;
-  std::optional<std::string> SettingsPath() override;
-  FileText ReadFile(const std::string& path, std::size_t longest) override;
-  void Tell(std::string_view text, Message kind) override;
-  bool TellsInProportionalFont() const override { return true; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -66,7 +65,7 @@ class Win32Platform final : public Platform {
 
   HINSTANCE instance_;
   int show_command_;
-  std::optional<PreciseCountClock> clock_;  // made when first asked for: it may fail
+  Win32System& system_;
   PlatformEvents* events_ = nullptr;
   MessageInput input_;
   HWND window_ = nullptr;

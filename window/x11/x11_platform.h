@@ -17,6 +17,7 @@ class X11Platform final : public Platform {
   X11Platform(const X11Platform&) = delete;
   X11Platform& operator=(const X11Platform&) = delete;
 
+  void Connect() override;
   double Dpi() override;
   std::optional<ScreenRoom> Room() override;
   std::optional<std::string> CannotScale(int scale) override;
@@ -40,11 +41,6 @@ class X11Platform final : public Platform {
   bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
 
   void PumpEvents() override;
-  CountClock& Clock() override;
-  std::optional<std::string> SettingsPath() override;
-  FileText ReadFile(const std::string& path, std::size_t longest) override;
-  void Tell(std::string_view text, Message kind) override;
-  bool TellsInProportionalFont() const override { return false; }
 
  private:
   struct Impl;

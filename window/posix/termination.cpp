@@ -1,6 +1,6 @@
 // Only async-signal-safe calls in the handlers: the flag, timer_settime(), alarm() and
 // _exit().
-#include "window/x11/termination.h"
+#include "window/posix/termination.h"
 
 #include <signal.h>
 #include <time.h>
