@@ -24,9 +24,9 @@
 #include <utility>
 
 #include "engine/animation_state.h"
+#include "frames/builtin_frames.h"
 #include "tests/win32/wine_harness.h"
 #include "window/command_line.h"
-#include "frames/builtin_frames.h"
 #include "window/keys_panel.h"
 #include "window/settings.h"
 #include "window/stereo.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/animation_state.h"
-#include "tests/xharness/x_harness.h"
 #include "frames/builtin_frames.h"
+#include "tests/xharness/x_harness.h"
 #include "window/stereo.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
