@@ -8,10 +8,12 @@
 //
 // To add a system (Wayland, say):
 // - Write a class deriving from Platform and implement each primitive as its comment
-//   says. The viewer calls them in this order: Connect once; the queries (Dpi, Room,
-//   CannotScale) to choose the scale; Open, then AwaitVisible before the first frame;
-//   from then on the drawing calls, the refresh calls and PumpEvents, once a pass. A
-//   query only answers: it may keep what it found, but changes nothing the window does.
+//   says. The viewer calls them in this order: Connect, once; the queries (Dpi, Room,
+//   CannotScale) to choose the scale; Open (and SetFullScreen, where the user starts in
+//   full screen); TakePicture for the first frame, then AwaitVisible and the first
+//   frame drawn and flushed; from then on, each pass, the refresh calls, the drawing
+//   calls and PumpEvents, which reports input and changes. A query only answers: it may
+//   ask the system and keep what it found, but changes nothing the window does.
 // - Report what happens to the window through PlatformEvents, input only from inside
 //   PumpEvents. Everything is in the window's own pixels (device pixels): the viewer
 //   has already multiplied by the scale, and divides what is reported.

@@ -33,8 +33,8 @@ class System {
   virtual ~System() = default;
 
   // The clock the loop's counts wait on: the most precise sleep the system has. May
-  // throw WindowError where making it can fail; it is first asked for once the window
-  // is open.
+  // throw WindowError where making it can fail: it is first asked for as the viewer
+  // starts, where a failure ends the program with its message.
   virtual CountClock& Clock() = 0;
 
   // Where the user's settings file is on this system, if it has one; nothing if the
