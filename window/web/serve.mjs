@@ -20,6 +20,7 @@ const types = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.jpg': 'image/jpeg',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // What a served page may do: its own scripts, the inline ones it was served with (by
