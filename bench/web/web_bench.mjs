@@ -195,6 +195,10 @@ async function cpu(site, minimalUrl) {
     const viewer = await ViewerPage.open(chromium.browser, site, {});
     await viewer.cdp.send('Performance.enable');
     await viewer.waitForLoop();
+    // The first seconds include storing the site for visits with no network, once; the
+    // run is measured again once that is done.
+    const storing = await cpuOver(browserCdp, viewer, 10);
+    await viewer.page.evaluate(() => navigator.serviceWorker.ready);
     const run = await cpuOver(browserCdp, viewer, 10);
     await viewer.type('*');
     await viewer.waitStill();
@@ -209,16 +213,19 @@ async function cpu(site, minimalUrl) {
 
     const line = (name, m, target) =>
       console.log(
-        `  ${name.padEnd(30)} renderer ${m.renderer.toFixed(2)}%${target ? ` (target: at most ${target}%)` : ''}, ` +
+        `  ${name.padEnd(33)} renderer ${m.renderer.toFixed(2)}%${target ? ` (target: at most ${target}%)` : ''}, ` +
           `GPU process ${m.gpu.toFixed(2)}%; a second: ${m.frames.toFixed(2)} frames, ` +
           `${m.wakeUps.toFixed(2)} wake-ups`,
       );
     console.log('\nCPU of one core, 10 s each:');
+    line('viewer, start-up run, storing', storing);
     line('viewer, start-up run', run);
     line('viewer, at rest', rest, 1);
     line('minimal page, redrawn 8 a second', redraw);
     const ratio = run.renderer / redraw.renderer;
-    console.log(`  start-up run / minimal page     ${ratio.toFixed(2)} (target: at most 1)`);
+    console.log(
+      `  ${'start-up run / minimal page'.padEnd(33)} ${ratio.toFixed(2)} (target: at most 1)`,
+    );
     return {run, rest, ratio};
   } finally {
     await chromium.close();
