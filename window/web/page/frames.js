@@ -1,55 +1,48 @@
-// The frames: the file of picture records the page began fetching in its head
-// (index.html), split into its records for the program, which reads each once
-// (frames/builtin_records_browser.cpp); Image1's picture, decoded while the code
+// The frames: the records of the file the page began fetching in its head (index.html),
+// each handed to the program once it has come whole (the program reads each once,
+// frames/builtin_records_browser.cpp); Image1's picture, decoded while the code
 // compiled, handed to the decoder's first caller that asks for those very bytes; and,
 // once the program holds every frame, the site kept for visits with no network.
 /* global SFPage */
 
-// Bytes ahead of a record's JPEG: the tag, then the JPEG's byte count.
-const RECORD_HEADER = 8;
-
 Object.assign(SFPage, {
-  frameRecords: null, // a promise of the file's records, each a Uint8Array
-  records: null, // the same once they have come
   recordsTaken: 0,
+  keptOffline: false,
 
-  // The file's records in order, as far as its headers tell where each ends: one cut
-  // short is what is left of it, for the program to refuse with its own words.
-  splitRecords(file) {
-    const view = new DataView(file.buffer, file.byteOffset, file.byteLength);
-    const records = [];
-    for (let at = 0; at < file.length;) {
-      const end =
-        at + RECORD_HEADER <= file.length
-          ? Math.min(file.length, at + RECORD_HEADER + view.getUint32(at + 4, true))
-          : file.length;
-      records.push(file.subarray(at, end));
-      at = end;
-    }
-    return records;
-  },
-
-  // The size of holder `holder`'s record (1 for Image1), 0 when the file has no such
-  // record, or -1 with the reason at `reason` when the file cannot be had.
+  // The size of holder `holder`'s record (1 for Image1) once it has come whole, 0 when
+  // the file ends without it, or -1 with the reason at `reason` when the file cannot be
+  // had so far.
   async frameRecordSize(holder, reason, reasonSize) {
-    this.frameRecords ??= (
-      Module['frames'] || Promise.reject(new Error('the page did not fetch it'))
-    ).then(file => this.splitRecords(file));
-    try {
-      this.records = await this.frameRecords;
-      const record = this.records[holder - 1];
-      return record ? record.length : 0;
-    } catch (error) {
-      const why = String((error && error.message) || error);
-      stringToUTF8('cannot load frames.bin from the site: ' + why, reason, reasonSize);
-      return -1;
+    const frames = Module['frames'];
+    while (frames && !frames.done && frames.records.length < holder) {
+      await new Promise(resume => frames.waiting.push(resume));
     }
+    const record = frames && frames.records[holder - 1];
+    if (record) return record.length;
+    if (frames && !frames.error) return 0;
+    const why = frames ? String(frames.error.message || frames.error) : 'the page did not fetch it';
+    stringToUTF8('cannot load frames.bin from the site: ' + why, reason, reasonSize);
+    return -1;
   },
 
   // Called only after frameRecordSize has answered for the same holder.
   copyFrameRecord(holder, out) {
-    HEAPU8.set(this.records[holder - 1], out);
-    if (++this.recordsTaken === this.records.length) this.keepOffline();
+    HEAPU8.set(Module['frames'].records[holder - 1], out);
+    ++this.recordsTaken;
+    this.keepOfflineOnceAllTaken();
+  },
+
+  // Once the file has ended and the program holds every record of it: the last may be
+  // taken before the download has told its end.
+  keepOfflineOnceAllTaken() {
+    const frames = Module['frames'];
+    if (this.keptOffline || this.recordsTaken < frames.records.length) return;
+    if (!frames.done) {
+      frames.waiting.push(() => this.keepOfflineOnceAllTaken());
+      return;
+    }
+    this.keptOffline = true;
+    this.keepOffline();
   },
 
   // The browser's picture of `jpeg` (bytes the program holds), a promise: the one begun
