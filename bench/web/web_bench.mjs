@@ -10,7 +10,9 @@
 // - The site's transfer size, file by file, as served and gzipped as a static host
 //   would (gzip's default level).
 // - CPU time of the page's renderer process at rest and during the start-up run, with
-//   the passes the page made meanwhile.
+//   the passes the page made meanwhile; the start-up run against the minimal page
+//   redrawing Image1 as often, in the same run, as a share of a core on a shared
+//   machine says little alone.
 import {spawn} from 'node:child_process';
 import {once} from 'node:events';
 import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
@@ -40,21 +42,29 @@ const ms = value => `${value.toFixed(1)} ms`;
 
 // --- Transfer size. ---
 
+// Every file under `dir`, relative to it, in order.
+const filesUnder = (dir, prefix = '') =>
+  readdirSync(join(dir, prefix), {withFileTypes: true})
+    .sort((a, b) => a.name.localeCompare(b.name))
+    .flatMap(entry =>
+      entry.isDirectory() ? filesUnder(dir, join(prefix, entry.name)) : [join(prefix, entry.name)],
+    );
+
 function transferSizes() {
   console.log('The site, as served and gzipped (level 6):');
   let raw = 0;
   let gzipped = 0;
-  for (const name of readdirSync(siteDir).sort()) {
+  for (const name of filesUnder(siteDir)) {
     const bytes = readFileSync(join(siteDir, name));
     const packed = gzipSync(bytes, {level: 6}).length;
     raw += bytes.length;
     gzipped += packed;
     console.log(
-      `  ${name.padEnd(20)} ${String(bytes.length).padStart(8)} B  ${String(packed).padStart(8)} B`,
+      `  ${name.padEnd(30)} ${String(bytes.length).padStart(8)} B  ${String(packed).padStart(8)} B`,
     );
   }
   console.log(
-    `  ${'total'.padEnd(20)} ${String(raw).padStart(8)} B  ${String(gzipped).padStart(8)} B`,
+    `  ${'total'.padEnd(30)} ${String(raw).padStart(8)} B  ${String(gzipped).padStart(8)} B`,
   );
 }
 
@@ -185,6 +195,10 @@ async function cpu(site, minimalUrl) {
     const viewer = await ViewerPage.open(chromium.browser, site, {});
     await viewer.cdp.send('Performance.enable');
     await viewer.waitForLoop();
+    // The first seconds include storing the site for visits with no network, once; the
+    // run is measured again once that is done.
+    const storing = await cpuOver(browserCdp, viewer, 10);
+    await viewer.page.evaluate(() => navigator.serviceWorker.ready);
     const run = await cpuOver(browserCdp, viewer, 10);
     await viewer.type('*');
     await viewer.waitStill();
@@ -199,15 +213,20 @@ async function cpu(site, minimalUrl) {
 
     const line = (name, m, target) =>
       console.log(
-        `  ${name.padEnd(30)} renderer ${m.renderer.toFixed(2)}%${target ? ` (target: at most ${target}%)` : ''}, ` +
+        `  ${name.padEnd(33)} renderer ${m.renderer.toFixed(2)}%${target ? ` (target: at most ${target}%)` : ''}, ` +
           `GPU process ${m.gpu.toFixed(2)}%; a second: ${m.frames.toFixed(2)} frames, ` +
           `${m.wakeUps.toFixed(2)} wake-ups`,
       );
     console.log('\nCPU of one core, 10 s each:');
-    line('viewer, start-up run', run, 2);
+    line('viewer, start-up run, storing', storing);
+    line('viewer, start-up run', run);
     line('viewer, at rest', rest, 1);
     line('minimal page, redrawn 8 a second', redraw);
-    return {run, rest};
+    const ratio = run.renderer / redraw.renderer;
+    console.log(
+      `  ${'start-up run / minimal page'.padEnd(33)} ${ratio.toFixed(2)} (target: at most 1)`,
+    );
+    return {run, rest, ratio};
   } finally {
     await chromium.close();
   }
@@ -256,8 +275,8 @@ try {
   } finally {
     await chromium.close();
   }
-  const {run, rest} = await cpu(site, minimalServer.url);
-  const met = ratio <= 1.3 && run.renderer <= 2 && rest.renderer <= 1;
+  const cpuUse = await cpu(site, minimalServer.url);
+  const met = ratio <= 1.3 && cpuUse.ratio <= 1 && cpuUse.rest.renderer <= 1;
   console.log(met ? '\nweb_bench: every target met' : '\nweb_bench: a target missed');
 } finally {
   await siteServer?.close();

@@ -39,6 +39,14 @@ export default [
     },
   },
   {
+    // The site's service worker, with the site it keeps put ahead of it by the build.
+    files: ['window/web/service_worker.js'],
+    languageOptions: {
+      sourceType: 'script',
+      globals: {...globals.serviceworker, SITE: 'readonly'},
+    },
+  },
+  {
     // Code that puppeteer runs inside the page.
     files: ['tests/web/**/*.mjs', 'bench/web/**/*.mjs'],
     languageOptions: {globals: {...globals.browser}},

@@ -147,11 +147,16 @@ export class ViewerPage {
   // Opens the viewer at `query` ('?stereo=left') with `scale` device pixels per CSS
   // pixel, and waits until its canvas has been sized.
   // With `record`, every frame the page's compositor makes is kept from the start, as
-  // the screen would show it (see recorded()).
-  static async open(browser, site, {query = '', ratio = 1, touch = false, before, record} = {}) {
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    const viewer = new ViewerPage(context, page, ratio);
+  // the screen would show it (see recorded()). In a fresh browser context of its own
+  // unless given `context` (a later visit of the same browser's, whose context outlives
+  // the page).
+  static async open(
+    browser,
+    site,
+    {query = '', ratio = 1, touch = false, before, record, context} = {},
+  ) {
+    const page = await (context ?? (await browser.createBrowserContext())).newPage();
+    const viewer = new ViewerPage(context ? null : page.browserContext(), page, ratio);
     viewer.errors = [];
     page.on('pageerror', error => viewer.errors.push(String(error)));
     // The screen is emulated through the same session that takes the screenshots:
@@ -192,7 +197,7 @@ export class ViewerPage {
   }
 
   async close() {
-    await this.context.close();
+    await (this.context ?? this.page).close();
   }
 
   // A view of `width` x `height` CSS pixels at this page's device pixel ratio.

@@ -1,6 +1,9 @@
-// How the page gets its program: served, under the content security policy the dev
-// server sends with it, and opened from a file, where the browser will not give it.
+// How the page gets its program and its frames: served, under the content security
+// policy the dev server sends with it; opened from a file, where the browser will not
+// give it; and Image1 taken as soon as it has come.
 import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {join} from 'node:path';
 import {test} from 'node:test';
 import {pathToFileURL} from 'node:url';
@@ -57,4 +60,51 @@ test('opened from a file, the page says in one line that it must be served, and 
     },
     {running: false},
   );
+});
+
+test('Image1 shows while the rest of the frames are still on their way', async () => {
+  // The site behind a server that sends the frames file's first record, then holds the
+  // rest back until Image1 is on the screen.
+  const file = readFileSync(join(siteDir, 'frames.bin'));
+  const firstEnd = 8 + file.readUInt32LE(4);
+  let release;
+  const released = new Promise(resolve => {
+    release = resolve;
+  });
+  const front = createServer(async (request, response) => {
+    if (request.url.startsWith('/frames.bin')) {
+      response.writeHead(200, {
+        'Content-Type': 'application/octet-stream',
+        'Content-Length': file.length,
+      });
+      response.write(file.subarray(0, firstEnd));
+      await released;
+      response.end(file.subarray(firstEnd));
+      return;
+    }
+    const answer = await fetch(new URL(request.url, shared.site.url));
+    response.writeHead(answer.status, Object.fromEntries(answer.headers));
+    response.end(Buffer.from(await answer.arrayBuffer()));
+  });
+  await new Promise(resolve => front.listen(0, '127.0.0.1', resolve));
+  const site = {url: `http://127.0.0.1:${front.address().port}/`};
+  try {
+    await withViewer(
+      {browser: shared.browser, site},
+      {},
+      async viewer => {
+        const deadline = Date.now() + 20000;
+        while ((await viewer.shown()) !== 0) {
+          assert.ok(Date.now() < deadline, 'Image1 waited for the whole frames file');
+        }
+        release();
+        await viewer.expectRun(+1, 4);
+      },
+      {running: false},
+    );
+  } finally {
+    release();
+    front.closeAllConnections();
+    await new Promise(resolve => front.close(resolve));
+  }
 });

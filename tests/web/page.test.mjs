@@ -168,42 +168,59 @@ test('?help shows the help, and ?version the version', async () => {
   });
 });
 
-// The site's program with one byte of the picture record of Image5 changed, as a
-// damaged download would have it.
-function damagedProgram(damage) {
-  const wasm = Buffer.from(readFileSync(join(siteDir, 'straight-four.wasm')));
-  const jpeg = readFileSync(join(framesDir, 'Image5.jpg'));
-  const at = wasm.indexOf(jpeg);
-  assert.ok(at >= 8, 'Image5 is in the program');
-  damage(wasm, at);
-  return wasm;
+// The site's frames file damaged in the picture record of Image`holder`, as a damaged
+// download would have it: `damage` is given the file and where that JPEG starts, and
+// answers what is served in its place.
+function damagedFrames(holder, damage) {
+  const file = Buffer.from(readFileSync(join(siteDir, 'frames.bin')));
+  const jpeg = readFileSync(join(framesDir, `Image${holder}.jpg`));
+  const at = file.indexOf(jpeg);
+  assert.ok(at >= 8, `Image${holder} is in the frames file`);
+  return damage(file, at);
 }
 
-for (const [what, damage, line] of [
+for (const [what, holder, damage, line] of [
   [
     'a record with the wrong tag',
-    (wasm, at) => {
-      wasm[at - 8] = 0x6d;
+    5,
+    (file, at) => {
+      file[at - 8] = 0x6d;
+      return file;
     },
     'straight-four: Image5: record tag is 0x0000746D, expected 0x0000746C',
   ],
+  // Image1 is decoded by the page as soon as it arrives; the others when the program
+  // asks.
+  ...[1, 5].map(n => [
+    `Image${n}'s JPEG stream, which the browser cannot decode,`,
+    n,
+    (file, at) => file.fill(0, at + 2, at + 600),
+    new RegExp(`^straight-four: Image${n}: not a readable JPEG image: `),
+  ]),
   [
-    'a JPEG stream the browser cannot decode',
-    (wasm, at) => {
-      wasm.fill(0, at + 2, at + 600);
-    },
-    /^straight-four: Image5: not a readable JPEG image: /,
+    'a frames file cut short',
+    5,
+    (file, at) => file.subarray(0, at + 600),
+    /^straight-four: Image5: record byte count is \d+ but 600 bytes follow its header$/,
+  ],
+  [
+    'no frames file',
+    1,
+    () => null,
+    'straight-four: cannot load frames.bin from the site: HTTP 404',
   ],
 ]) {
   test(`${what} stops the viewer with one line in place of the picture`, async () => {
-    const program = damagedProgram(damage);
+    const frames = damagedFrames(holder, damage);
     const before = async page => {
       await page.setRequestInterception(true);
       page.on('request', request => {
-        if (request.url().endsWith('.wasm')) {
-          request.respond({status: 200, contentType: 'application/wasm', body: program});
-        } else {
+        if (!request.url().endsWith('/frames.bin')) {
           request.continue();
+        } else if (frames) {
+          request.respond({status: 200, contentType: 'application/octet-stream', body: frames});
+        } else {
+          request.respond({status: 404, contentType: 'text/plain', body: '404 Not Found\n'});
         }
       });
     };

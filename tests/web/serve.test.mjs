@@ -6,7 +6,7 @@ import {execFileSync, spawn} from 'node:child_process';
 import {once} from 'node:events';
 import {mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync} from 'node:fs';
 import {connect, createServer} from 'node:net';
-import {tmpdir} from 'node:os';
+import {networkInterfaces, tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {after, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
@@ -49,8 +49,8 @@ function run(args) {
 }
 
 // The server on a free port, once it says where.
-async function startServer() {
-  const server = run([site, '0']);
+async function startServer(options = []) {
+  const server = run([...options, site, '0']);
   const deadline = Date.now() + kPatience;
   while (!/ at http:\/\/127\.0\.0\.1:(\d+)\//.test(server.stdout)) {
     assert.equal(server.child.exitCode, null, `the server ended: ${server.stderr}`);
@@ -63,9 +63,9 @@ async function startServer() {
 
 // The answer to `requestLine` sent as it is, on a connection of its own: status,
 // headers (lower-case names) and body.
-function ask(port, requestLine) {
+function ask(port, requestLine, host = '127.0.0.1') {
   return new Promise((resolve, reject) => {
-    const socket = connect(port, '127.0.0.1');
+    const socket = connect(port, host);
     const chunks = [];
     socket.setTimeout(kPatience, () => socket.destroy(new Error(`no answer to ${requestLine}`)));
     socket.on('data', chunk => chunks.push(chunk));
@@ -168,7 +168,7 @@ test('300 downloads cut short by the client leave no file open', async t => {
   assert.equal((await ask(server.port, 'GET / HTTP/1.1')).status, 200);
 });
 
-test('a bad port, a busy one or no folder is one line on stderr and a non-zero exit', async t => {
+test('a bad port, a busy one, no folder or an unknown option is one line on stderr and a non-zero exit', async t => {
   const busy = createServer();
   await new Promise(resolve => busy.listen(0, '127.0.0.1', resolve));
   const busyPort = String(busy.address().port);
@@ -186,6 +186,16 @@ test('a bad port, a busy one or no folder is one line on stderr and a non-zero e
       ],
       ['a busy port', [site, busyPort], `port ${busyPort} is in use: give another`],
       ['a folder that is not there', ['nowhere', '0'], 'no folder "nowhere"'],
+      [
+        'an option it does not know',
+        ['--all', site, '0'],
+        'unknown option "--all"; the one option is --lan',
+      ],
+      [
+        'a bad port with --lan',
+        ['--lan', site, '99999'],
+        'the port is a whole number from 0 to 65535, not "99999"',
+      ],
     ]) {
       await t.test(what, async () => {
         const result = run(args);
@@ -199,5 +209,59 @@ test('a bad port, a busy one or no folder is one line on stderr and a non-zero e
     }
   } finally {
     busy.close();
+  }
+});
+
+// Whether a connection to `host` is answered by the server at `port`, or refused.
+async function answers(port, host) {
+  try {
+    return (await ask(port, 'GET / HTTP/1.1', host)).status === 200;
+  } catch (error) {
+    if (error.code === 'ECONNREFUSED') return false;
+    throw error;
+  }
+}
+
+// 127.0.0.2 is this machine too, but not the address a server kept to 127.0.0.1 listens
+// on: what answers there answers on every interface.
+const kOtherAddresses = [
+  '127.0.0.2',
+  ...Object.values(networkInterfaces())
+    .flat()
+    .filter(({family, internal}) => !internal && (family === 'IPv4' || family === 4))
+    .map(({address}) => address),
+];
+
+test('on this machine alone by default; with --lan on every interface, with a warning', async t => {
+  for (const [options, everywhere, warning] of [
+    [[], false, ''],
+    [
+      ['--lan'],
+      true,
+      `serve.mjs: warning: --lan serves "${site}" to every machine that can reach this one\n`,
+    ],
+  ]) {
+    await t.test(options.join(' ') || 'no option', async () => {
+      const server = await startServer(options);
+      try {
+        assert.ok(await answers(server.port, '127.0.0.1'), 'answers on 127.0.0.1');
+        for (const host of kOtherAddresses) {
+          assert.equal(await answers(server.port, host), everywhere, `answers on ${host}`);
+        }
+        // Every address it can be reached at, each once, on its one line.
+        const said = server.stdout.split('\n')[0];
+        for (const host of everywhere ? kOtherAddresses.slice(1) : []) {
+          assert.ok(said.includes(`http://${host}:${server.port}/`), said);
+        }
+        // (Written before the address, but read from a pipe of its own.)
+        const deadline = Date.now() + kPatience;
+        while (server.stderr.length < warning.length && Date.now() < deadline) {
+          await new Promise(resolve => setTimeout(resolve, 20));
+        }
+        assert.equal(server.stderr, warning);
+      } finally {
+        server.child.kill();
+      }
+    });
   }
 });

@@ -1,7 +1,8 @@
-// A static web server for trying the site on this machine: `node serve.mjs DIR [PORT]`
-// serves DIR on 127.0.0.1 (PORT 0, the default, picks a free one) and prints the
-// address on its first line. Any static host serves the site as well; this one only
-// knows the few types the site uses.
+// A static web server for trying the site: `node serve.mjs [--lan] DIR [PORT]` serves DIR
+// on 127.0.0.1 (PORT 0, the default, picks a free one) and prints the address on its
+// first line; with --lan, on every interface of this machine, so that a phone on the
+// same network can open it too, with the addresses it can use and a warning. Any static
+// host serves the site as well; this one only knows the few types the site uses.
 //
 // Any page the user opens can make the browser send requests here, so a request is
 // taken as hostile: whatever it asks for, it gets an answer and the server carries on,
@@ -10,6 +11,7 @@ import {createHash} from 'node:crypto';
 import {constants} from 'node:fs';
 import {open, realpath, stat} from 'node:fs/promises';
 import {createServer, STATUS_CODES} from 'node:http';
+import {networkInterfaces} from 'node:os';
 import {extname, isAbsolute, join, relative, resolve, sep} from 'node:path';
 import {pipeline} from 'node:stream/promises';
 import {pathToFileURL} from 'node:url';
@@ -20,6 +22,7 @@ const types = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.jpg': 'image/jpeg',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // What a served page may do: its own scripts, the inline ones it was served with (by
@@ -74,8 +77,9 @@ const inside = (root, path) => {
   return rest === '' || (rest !== '..' && !rest.startsWith('..' + sep) && !isAbsolute(rest));
 };
 
-// Serves `root` until the returned server is closed; `listening` resolves to its URL.
-export function serve(root, port = 0) {
+// Serves `root` until the returned server is closed, on this machine alone or with `lan`
+// on every interface; `listening` resolves to its URL on this machine.
+export function serve(root, port = 0, {lan = false} = {}) {
   const base = resolve(root);
   const server = createServer(async (request, response) => {
     const headers = {'X-Content-Type-Options': 'nosniff', 'Cache-Control': 'no-store'};
@@ -153,7 +157,8 @@ export function serve(root, port = 0) {
   });
   const listening = new Promise((resolveUrl, reject) => {
     server.once('error', reject);
-    server.listen(port, '127.0.0.1', () => {
+    // No address is every address, IPv6 and IPv4 alike where the system has both.
+    server.listen(port, ...(lan ? [] : ['127.0.0.1']), () => {
       server.off('error', reject);
       resolveUrl(`http://127.0.0.1:${server.address().port}/`);
     });
@@ -183,8 +188,22 @@ function stop(line) {
   process.exit(1);
 }
 
+// The addresses other machines on the network may reach this one at, IPv4 only: a
+// phone's address bar takes them as they are.
+const networkAddresses = () =>
+  Object.values(networkInterfaces())
+    .flat()
+    .filter(({family, internal}) => !internal && (family === 'IPv4' || family === 4))
+    .map(({address}) => address);
+
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const [root = '.', port = '0'] = process.argv.slice(2);
+  const args = process.argv.slice(2);
+  const options = args.filter(arg => arg.startsWith('--'));
+  for (const option of options) {
+    if (option !== '--lan') stop(`unknown option ${shown(option)}; the one option is --lan`);
+  }
+  const lan = options.length > 0;
+  const [root = '.', port = '0'] = args.filter(arg => !arg.startsWith('--'));
   if (!/^\d{1,5}$/.test(port) || Number(port) > 65535) {
     stop(`the port is a whole number from 0 to 65535, not ${shown(port)}`);
   }
@@ -193,12 +212,25 @@ if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) 
   } catch {
     stop(`no folder ${shown(root)}`);
   }
-  const {server, listening} = serve(root, Number(port));
+  const {server, listening} = serve(root, Number(port), {lan});
   const url = await listening.catch(error => {
     if (error.code === 'EADDRINUSE') stop(`port ${port} is in use: give another`);
     if (error.code === 'EACCES') stop(`port ${port} is not allowed here: give another`);
     stop(`cannot listen on port ${port}: ${error.message}`);
   });
   server.on('error', error => stop(error.message));
-  console.log(`Serving ${resolve(root)} at ${url} (Ctrl-C stops it)`);
+  if (!lan) {
+    console.log(`Serving ${resolve(root)} at ${url} (Ctrl-C stops it)`);
+  } else {
+    process.stderr.write(
+      `serve.mjs: warning: --lan serves ${shown(resolve(root))} to every machine that can ` +
+        'reach this one\n',
+    );
+    const others = networkAddresses().map(address => `http://${address}:${new URL(url).port}/`);
+    console.log(
+      `Serving ${resolve(root)} at ${url}` +
+        (others.length ? ` and on this network at ${others.join(', ')}` : '') +
+        ' (Ctrl-C stops it)',
+    );
+  }
 }

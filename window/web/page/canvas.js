@@ -76,17 +76,12 @@ Object.assign(SFPage, {
   },
 
   // The browser's JPEG decoder, as decode_browser.cpp asks for it: `width` x `height`
-  // pixels, the frame's size, as R, G, B, A bytes at `out`. Colour management and
-  // premultiplication are off: the pixels are the stream's own, as libjpeg-turbo gives
-  // them on the desktop.
+  // pixels, the frame's size, as R, G, B, A bytes at `out`.
   async decodeJpeg(jpeg, size, width, height, out, reason, reasonSize, sizeOut) {
-    const bytes = HEAPU8.subarray(jpeg, jpeg + size); // the Blob copies them
+    const bytes = HEAPU8.subarray(jpeg, jpeg + size); // the decoder's Blob copies them
     let bitmap;
     try {
-      bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/jpeg'}), {
-        colorSpaceConversion: 'none',
-        premultiplyAlpha: 'none',
-      });
+      bitmap = await this.decodedPicture(bytes);
     } catch (error) {
       stringToUTF8(String((error && error.message) || error), reason, reasonSize);
       return SFDecode.unreadable;
