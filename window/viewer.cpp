@@ -10,11 +10,11 @@
 
 #include "engine/form_activate.h"
 #include "engine/quit.h"
+#include "frames/builtin_frames.h"
 #include "input/keyboard.h"
 #include "window/command_line.h"
 #include "window/ending.h"
 #include "window/fit_scale.h"
-#include "frames/builtin_frames.h"
 #include "window/keys_panel.h"
 #include "window/settings.h"
 #include "window/viewport.h"
@@ -65,6 +65,10 @@ Viewer::Viewer(Platform& platform, AnimationState& state, const ViewerOptions& o
     scale = *options_.scale;
     platform_.Dpi();  // connects, so that a missing display is reported as such first
     if (const auto why = platform_.CannotScale(scale)) throw WindowError(*why + "; try --scale 1");
+  } else if (platform_.FillsRoom()) {
+    platform_.Dpi();
+    scale = RoomScale();
+    if (scale > 1 && platform_.CannotScale(scale)) scale = 1;
   } else {
     // Chosen for the user: the largest that fits and can be drawn, else plain pixels.
     const double dpi = platform_.Dpi();
@@ -78,6 +82,7 @@ Viewer::Viewer(Platform& platform, AnimationState& state, const ViewerOptions& o
   layout_ = {scale, 0, 0};
   window_size_ = {kClientWidth * scale, kClientHeight * scale};
   platform_.Open(kWindowTitle, window_size_.width, window_size_.height, kViewportBackground, *this);
+  platform_.ShowsStereoMode(options_.stereo);
   full_screen_asked_ = options_.fullscreen;
   if (full_screen_asked_) platform_.SetFullScreen(true);
 }
@@ -246,9 +251,7 @@ void Viewer::FunctionKey(int number) {
         if (shown_ != nullptr) Paint();
         break;
       case kNextStereoKey:
-        // Each frame is put into the new mode once, when it is next shown.
-        options_.stereo = NextStereoMode(options_.stereo);
-        if (shown_ != nullptr) Paint();
+        SetStereo(NextStereoMode(options_.stereo));
         break;
       case kFullScreenKey:
         full_screen_asked_ = !full_screen_asked_;
@@ -258,6 +261,17 @@ void Viewer::FunctionKey(int number) {
         break;
     }
   });
+}
+
+void Viewer::StereoModeChosen(StereoMode mode) {
+  Guarded([&] { SetStereo(mode); });
+}
+
+void Viewer::SetStereo(StereoMode mode) {
+  // Each frame is put into the new mode once, when it is next shown.
+  options_.stereo = mode;
+  platform_.ShowsStereoMode(mode);
+  if (shown_ != nullptr) Paint();
 }
 
 void Viewer::Press(int button, int x, int y, int clicks, std::chrono::milliseconds time) {
@@ -298,7 +312,13 @@ void Viewer::CloseRequested() {
 }
 
 int Viewer::ScaleAt(double dpi) const {
-  return options_.scale.value_or(ScaleForDpi(dpi));
+  if (options_.scale) return *options_.scale;
+  return platform_.FillsRoom() ? RoomScale() : ScaleForDpi(dpi);
+}
+
+int Viewer::RoomScale() const {
+  const auto room = platform_.Room();
+  return room ? FillScale(room->work_area) : 1;
 }
 
 ScreenSize Viewer::ClientSizeAt(double dpi) const {
@@ -345,17 +365,20 @@ void Viewer::FullScreenSetBySystem(bool on) {
   full_screen_asked_ = on;
 }
 
-int RunViewer(Platform& platform, std::span<const std::string_view> args) {
-  const auto parsed = ParseCommandLine(args);
+int RunViewer(Platform& platform, std::span<const std::string_view> args, OptionForm form) {
+  const auto parsed = ParseCommandLine(args, form);
   if (const auto* error = std::get_if<std::string>(&parsed)) {
-    platform.Tell(UsageErrorText(*error), Platform::Message::kError);
+    // An address's refusal is a whole sentence of its own: there is no command to try.
+    platform.Tell(form == OptionForm::kAddress ? *error : UsageErrorText(*error),
+                  Platform::Message::kError);
     return kExitUsage;
   }
   const CommandLine& line = std::get<CommandLine>(parsed);
   if (line.help || line.version) {
     const HelpLayout layout =
         platform.TellsInProportionalFont() ? HelpLayout::kProportional : HelpLayout::kTerminal;
-    platform.Tell(line.help ? HelpText(layout) : VersionText(), Platform::Message::kInformation);
+    platform.Tell(line.help ? HelpText(layout, form) : VersionText(),
+                  Platform::Message::kInformation);
     return kExitQuit;
   }
 

@@ -11,7 +11,7 @@ int main() {
   const std::vector<std::string> query = sf::QueryArguments();
   const std::vector<std::string_view> args(query.begin(), query.end());
   sf::WebPlatform platform;
-  const int exit_code = sf::RunViewer(platform, args);
+  const int exit_code = sf::RunViewer(platform, args, sf::OptionForm::kAddress);
   platform.Finish(exit_code);
   return exit_code;
 }

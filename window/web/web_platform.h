@@ -13,6 +13,7 @@ class WebPlatform final : public Platform {
  public:
   double Dpi() override;
   std::optional<ScreenRoom> Room() override;
+  bool FillsRoom() const override { return true; }
   std::optional<std::string> CannotScale(int scale) override;
   DoubleClickRules DoubleClicks() override;
 
@@ -42,6 +43,7 @@ class WebPlatform final : public Platform {
 
   void Tell(std::string_view text, Message kind) override;
   bool TellsInProportionalFont() const override;
+  void ShowsStereoMode(StereoMode mode) override;
 
   // The program is over, with `exit_code` from RunViewer: the page lets go of the
   // input and the pictures and says, in place of the picture, how it ended.
@@ -53,8 +55,8 @@ class WebPlatform final : public Platform {
   bool told_ = false;
 };
 
-// The page address's query as command-line arguments: "?stereo=anaglyph&scale=2" gives
-// "--stereo=anaglyph" and "--scale=2", "?help" gives "--help".
+// The page address's query, part by part and decoded: "?stereo=anaglyph&scale=2" gives
+// "stereo=anaglyph" and "scale=2", "?help" gives "help" (OptionForm::kAddress).
 std::vector<std::string> QueryArguments();
 
 }  // namespace sf

@@ -26,13 +26,12 @@ Object.assign(SFPage, {
 
   open(title, width, height, background) {
     document.title = title;
-    // The keys as the title lists them, after the program's name.
-    this.element('keys').textContent = title.split(/ {2,}/).slice(1).join('    ');
     this.canvas = this.element('picture');
     this.context = this.canvas.getContext('2d', {alpha: false});
     this.setSize(width, height, false);
     this.fill(background, 0, 0, width, height);
     this.canvas.hidden = false;
+    this.openControls();
     this.listen();
     this.canvas.focus();
   },
