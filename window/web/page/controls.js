@@ -27,11 +27,12 @@ Object.assign(SFPage, {
   openControls() {
     const list = this.element('help-keys');
     list.replaceChildren();
-    for (const [term, help] of this.keyHelp) {
+    // (No destructuring in a for-of: emscripten's minifier here mangles it.)
+    for (const entry of this.keyHelp) {
       const dt = document.createElement('dt');
       const dd = document.createElement('dd');
-      dt.textContent = term;
-      dd.textContent = help;
+      dt.textContent = entry[0];
+      dd.textContent = entry[1];
       list.append(dt, dd);
     }
     const select = this.element('stereo');

@@ -10,6 +10,7 @@ Object.assign(SFPage, {
   fullScreen: false,
   // The device pixel ratio the density is watched from.
   ratio: 1,
+  densityQuery: null,
   // The room last measured for the viewer, in device pixels.
   lastRoom: null,
 
@@ -67,7 +68,7 @@ Object.assign(SFPage, {
     } else {
       // Back on the page at the canvas's own size, which the viewer then need not ask.
       this.setSize(...this.pageSize, false);
-      this.events.push([SFEvent.resized, this.canvas.width, this.canvas.height, 0]);
+      this.events.push([SFEvent.resized, ...this.pageSize, 0]);
     }
     this.settleFullScreen();
   },
@@ -121,10 +122,11 @@ Object.assign(SFPage, {
         this.element('controls').offsetHeight +
         2 * px('rowGap');
     }
+    // Less the canvas's spare beyond the window, up to a CSS pixel at the usual ratios.
     const ratio = this.pixelRatio();
     this.lastRoom = [
-      Math.max(0, Math.floor((width - margin) * ratio)),
-      Math.max(0, Math.floor((height - margin) * ratio)),
+      Math.max(0, Math.floor((width - margin - 1) * ratio)),
+      Math.max(0, Math.floor((height - margin - 1) * ratio)),
     ];
     return this.lastRoom;
   },
@@ -142,8 +144,9 @@ Object.assign(SFPage, {
   // ratio tells of the one, a resize of the other.
   watchDensity() {
     this.ratio = this.pixelRatio();
-    const query = matchMedia('(resolution: ' + this.ratio + 'dppx)');
-    query.addEventListener('change', () => this.densityChanged(), {once: true});
+    // Kept: a query no longer referenced is collected, and tells of no change.
+    this.densityQuery = matchMedia('(resolution: ' + this.ratio + 'dppx)');
+    this.densityQuery.addEventListener('change', () => this.densityChanged(), {once: true});
   },
 
   densityChanged() {
