@@ -76,9 +76,9 @@ test('the selector lists the modes and shows the one chosen, as F2 does, and fol
   }));
 
 test("with the focus on the page's white space the keys still drive the viewer, and the ring shows where they go", () =>
-  withViewer({screen: [700, 500]}, async viewer => {
+  withViewer({screen: [800, 500]}, async viewer => {
     // A click where nothing is: the body has the focus.
-    await viewer.page.mouse.click(690, 490);
+    await viewer.page.mouse.click(795, 495);
     assert.equal(await viewer.page.evaluate(() => document.activeElement.tagName), 'BODY');
     const ring = await viewer.page.$eval('#picture', c => getComputedStyle(c).outlineStyle);
     assert.equal(ring, 'solid', 'the canvas shows the focus ring');

@@ -173,7 +173,7 @@ export class ViewerPage {
     await page.evaluateOnNewDocument(countWakeUps);
     if (before) await before(page);
     if (record) {
-      await viewer.setScreen(560, 440); // small frames, quick to send
+      await viewer.setScreen(800, 440); // small frames, quick to send, the picture whole
       viewer.screencast = [];
       viewer.cdp.on('Page.screencastFrame', ({data, sessionId}) => {
         viewer.cdp.send('Page.screencastFrameAck', {sessionId}).catch(() => {});

@@ -54,7 +54,7 @@ test('each key stops, steps and runs the engine; other keys do nothing', () =>
 test('space and "/" stay with the viewer: the page does not scroll', async () => {
   const viewer = await ViewerPage.open(shared.browser, shared.site, {});
   try {
-    await viewer.setScreen(600, 420); // the page is taller than that
+    await viewer.setScreen(800, 440); // the page is taller than that
     await viewer.waitForLoop();
     for (let i = 0; i < 3; ++i) {
       await viewer.type(' ');

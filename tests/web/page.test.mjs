@@ -219,7 +219,7 @@ for (const [what, damage, line] of [
     };
     await withViewer({before}, async viewer => {
       const text = await viewer.waitForText(/straight-four:/);
-      const lines = text.split('\n').filter(l => l.startsWith('straight-four'));
+      const lines = text.split('\n').filter(l => l.startsWith('straight-four:'));
       assert.equal(lines.length, 1, text);
       if (typeof line === 'string') {
         assert.equal(lines[0], line);

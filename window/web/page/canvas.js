@@ -85,10 +85,12 @@ Object.assign(SFPage, {
     return least; // a ratio with no such size near: as near as it gets
   },
 
+  // Also when the program ends before it opened the canvas (a refused address): no empty
+  // box stays above what the page says.
   hideCanvas() {
-    if (!this.canvas) return;
-    this.canvas.hidden = true;
-    this.canvas.width = this.canvas.height = 0;
+    const canvas = this.element('picture');
+    canvas.hidden = true;
+    canvas.width = canvas.height = 0;
   },
 
   colour(rgb) {
