@@ -114,14 +114,16 @@ Object.assign(SFPage, {
     const margin = parseFloat(canvasStyle.marginLeft) + parseFloat(canvasStyle.marginRight);
     let width = document.documentElement.clientWidth - px('paddingLeft') - px('paddingRight');
     let height = document.documentElement.clientHeight - px('paddingTop') - px('paddingBottom');
+    // The controls count before they are shown, as the viewer asks before it opens.
+    const controls = this.element('controls');
+    const shown = !controls.hidden;
+    controls.hidden = false;
     if (matchMedia('(orientation: landscape)').matches) {
       width -= this.element('heading').offsetWidth + px('columnGap');
     } else {
-      height -=
-        this.element('heading').offsetHeight +
-        this.element('controls').offsetHeight +
-        2 * px('rowGap');
+      height -= this.element('heading').offsetHeight + controls.offsetHeight + 2 * px('rowGap');
     }
+    controls.hidden = !shown;
     // Less the canvas's spare beyond the window, up to a CSS pixel at the usual ratios.
     const ratio = this.pixelRatio();
     this.lastRoom = [
