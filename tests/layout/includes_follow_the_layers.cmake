@@ -22,7 +22,10 @@ check("${SOURCE_DIR}/engine/*" "(${toolkit}|input/|window/)")
 check("${SOURCE_DIR}/input/*" "(${toolkit}|window/)")
 # The frames know the engine's frame format and nothing of the window that shows them.
 check("${SOURCE_DIR}/frames/*.h" "(${toolkit}|input/|window/)")
-check("${SOURCE_DIR}/frames/[bp]*.cpp" "(${toolkit}|input/|window/)")
+# The browser's own record source and the decoders are each their system's own.
+foreach(shared IN ITEMS builtin_frames builtin_records picture_record)
+  check("${SOURCE_DIR}/frames/${shared}.cpp" "(${toolkit}|input/|window/)")
+endforeach()
 check("${SOURCE_DIR}/window/*.[hc]*" "(${toolkit}|window/(x11|win32|web|posix)/)")
 # What the Linux backends share is no window system's, and knows none of them.
 check("${SOURCE_DIR}/window/posix/*" "(${toolkit}|window/(x11|win32|web)/)")
