@@ -81,6 +81,7 @@ std::uint32_t Anaglyph(std::uint32_t left_eye, std::uint32_t right_eye) {
 
 std::vector<StereoMode> StereoModes() {
   std::vector<StereoMode> modes;
+  modes.reserve(kModes.size());
   for (const Mode& m : kModes)
     modes.push_back(m.mode);
   return modes;
