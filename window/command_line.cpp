@@ -37,9 +37,54 @@ std::optional<std::optional<std::string_view>> OptionValue(std::span<const std::
   return std::nullopt;
 }
 
+// The stereo modes as a sentence lists them: "a, b or c".
+std::string ModeList() {
+  std::string list;
+  const auto modes = StereoModes();
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    if (i > 0) list += i + 1 == modes.size() ? " or " : ", ";
+    list += StereoModeName(modes[i]);
+  }
+  return list;
+}
+
+// The address's query parts: "name=value", "name" alone, or "name=" with an empty value.
+std::variant<CommandLine, std::string> ParseAddress(std::span<const std::string_view> parts) {
+  CommandLine line;
+  const std::string bad_scale =
+      "scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ".";
+  const std::string bad_stereo = "stereo takes " + ModeList() + ".";
+  for (const std::string_view part : parts) {
+    const std::size_t equals = part.find('=');
+    const std::string_view name = part.substr(0, equals);
+    const std::optional<std::string_view> value =
+        equals == std::string_view::npos ? std::nullopt
+                                         : std::optional<std::string_view>(part.substr(equals + 1));
+    const auto refused = [&](const std::string& rule) {
+      if (!value || value->empty())
+        return "The address gives " + std::string(name) + " no value; " + rule;
+      return "The address asks for " + ShownValue(part) + "; " + rule;
+    };
+    if (name == "help") {
+      line.help = true;
+    } else if (name == "version") {
+      line.version = true;
+    } else if (name == "scale") {
+      line.scale = value ? ParseScale(*value) : std::nullopt;
+      if (!line.scale) return refused(bad_scale);
+    } else if (name == "stereo") {
+      line.stereo = value ? StereoModeNamed(*value) : std::nullopt;
+      if (!line.stereo) return refused(bad_stereo);
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
-std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::string_view> args) {
+std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::string_view> args,
+                                                        OptionForm form) {
+  if (form == OptionForm::kAddress) return ParseAddress(args);
   CommandLine line;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -179,28 +224,43 @@ struct HelpSection {
   std::vector<HelpEntry> entries;
 };
 
-std::vector<HelpSection> HelpSections() {
+// The options as `form` gives them: the names and values are the same, only their
+// spelling differs.
+HelpSection OptionsSection(OptionForm form) {
+  const bool address = form == OptionForm::kAddress;
+  std::string_view stereo = address ? "stereo" : "--stereo";
+  return {
+      "Options",
+      {
+          {address ? "scale=N" : "--scale N",
+           address
+               ? std::vector<
+                     std::string_view>{"show each frame pixel as N x N screen pixels (1 to 8); by",
+                                       "default the largest at which the page shows it whole"}
+               : std::vector<
+                     std::
+                         string_view>{"show each frame pixel as N x N screen pixels (1 to 8); by",
+                                      "default from the screen's density (1 below 144 dpi, 2 below",
+                                      "240, else 3), as large as still fits the screen"}},
+          {address ? "stereo=MODE" : "--stereo MODE", {"how each stereo pair is shown:"}},
+          {"cross", {"side by side for cross-eyed viewing (the default)"}, stereo},
+          {"parallel", {"side by side for wall-eyed (parallel) viewing"}, stereo},
+          {"anaglyph", {"one picture for red-cyan glasses, red over the left eye"}, stereo},
+          {"left", {"the left eye's view alone"}, stereo},
+          {"right", {"the right eye's view alone"}, stereo},
+          {address ? "help" : "-h, --help", {"show this text"}},
+          {address ? "version" : "-V, --version", {"show the version"}},
+      }};
+}
+
+std::vector<HelpSection> HelpSections(OptionForm form) {
   HelpSection keys{"Keys", {}};
   for (const CommandKey& key : kCommandKeys)
     keys.entries.push_back({key.term, {key.help}});
   for (const ViewerKey& key : ViewerKeys())
     keys.entries.push_back({key.name, {key.help}});
   return {
-      {"Options",
-       {
-           {"--scale N",
-            {"show each frame pixel as N x N screen pixels (1 to 8); by",
-             "default from the screen's density (1 below 144 dpi, 2 below",
-             "240, else 3), as large as still fits the screen"}},
-           {"--stereo MODE", {"how each stereo pair is shown:"}},
-           {"cross", {"side by side for cross-eyed viewing (the default)"}, "--stereo"},
-           {"parallel", {"side by side for wall-eyed (parallel) viewing"}, "--stereo"},
-           {"anaglyph", {"one picture for red-cyan glasses, red over the left eye"}, "--stereo"},
-           {"left", {"the left eye's view alone"}, "--stereo"},
-           {"right", {"the right eye's view alone"}, "--stereo"},
-           {"-h, --help", {"show this text"}},
-           {"-V, --version", {"show the version"}},
-       }},
+      OptionsSection(form),
       keys,
       {"Pointer",
        {
@@ -215,10 +275,12 @@ std::vector<HelpSection> HelpSections() {
 
 }  // namespace
 
-std::string HelpText(HelpLayout layout) {
-  std::string text =
-      "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"
-      "\n";
+std::string HelpText(HelpLayout layout, OptionForm form) {
+  std::string text = form == OptionForm::kAddress
+                         ? "Usage: the page's address, ending ?scale=N&stereo=MODE, ?help or "
+                           "?version\n\n"
+                         : "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"
+                           "\n";
   if (layout == HelpLayout::kTerminal) {
     text +=
         "A stereoscopic viewer of a straight-four engine's moving parts, turning as an\n"
@@ -231,7 +293,7 @@ std::string HelpText(HelpLayout layout) {
         "endless animation of eighteen frames. Each frame is a pair for cross-eyed viewing.\n";
   }
   constexpr std::size_t kTermColumn = 17;  // where meanings start in a terminal
-  for (const HelpSection& section : HelpSections()) {
+  for (const HelpSection& section : HelpSections(form)) {
     text.append("\n").append(section.heading).append(":\n");
     for (const HelpEntry& entry : section.entries) {
       if (layout == HelpLayout::kTerminal) {

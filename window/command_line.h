@@ -23,10 +23,19 @@ struct CommandLine {
   bool version = false;              // --version or -V
 };
 
-// The arguments after the program's name, or one line saying what is wrong with them
-// (without the program's name or a newline). Any text of the user's in it is passed
-// through ShownValue first.
-std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::string_view> args);
+// Where the options come from: a command line ("--scale 2"), or a web page's address,
+// whose query is "name=value" parts ("?scale=2&stereo=left", each part given here
+// decoded, without its "&"). An address carries what others put there too (a tracking
+// tag, a site's own parameters), so names that are not ours are passed over; a value of
+// ours that is wrong is still refused.
+enum class OptionForm { kCommandLine, kAddress };
+
+// The arguments after the program's name, or one line saying what is wrong with them:
+// for a command line without the program's name or a newline (UsageErrorText adds
+// them), for an address a whole sentence in the address's own terms. Any text of the
+// user's in it is passed through ShownValue first.
+std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::string_view> args,
+                                                        OptionForm form = OptionForm::kCommandLine);
 
 // A scale as --scale and the settings file give it: a whole number from 1 to kMaxScale,
 // in plain digits and nothing else; nothing if `text` is not one.
@@ -48,9 +57,11 @@ std::string UsageErrorText(std::string_view reason);
 // What --help shows: the usage line, the options, the keys and the pointer's modes.
 // kTerminal lines terms and meanings up in columns of a fixed-width font; a message
 // box's font is proportional, where spaces align nothing, so kProportional puts each
-// term first on its line with its meaning after a colon.
+// term first on its line with its meaning after a colon. `form` says the options as
+// they are given there.
 enum class HelpLayout { kTerminal, kProportional };
-std::string HelpText(HelpLayout layout = HelpLayout::kTerminal);
+std::string HelpText(HelpLayout layout = HelpLayout::kTerminal,
+                     OptionForm form = OptionForm::kCommandLine);
 
 // What --version prints, e.g. "straight-four 1.0.0".
 std::string VersionText();

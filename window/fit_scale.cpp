@@ -15,4 +15,11 @@ int FitScale(double dpi, ScreenSize area, ScreenSize frame) {
   return 1;
 }
 
+int FillScale(ScreenSize area) {
+  for (int scale = kMaxScale; scale > 1; --scale) {
+    if (kClientWidth * scale <= area.width && kClientHeight * scale <= area.height) return scale;
+  }
+  return 1;
+}
+
 }  // namespace sf

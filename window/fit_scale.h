@@ -23,4 +23,9 @@ struct ScreenRoom {
 // is still better than none.
 int FitScale(double dpi, ScreenSize area, ScreenSize frame);
 
+// The largest scale, up to the most --scale takes, at which the client area fits in
+// `area` whatever the density: for a window that is all the room there is, as a page's
+// picture is. 1 when nothing larger fits.
+int FillScale(ScreenSize area);
+
 }  // namespace sf

@@ -34,6 +34,7 @@
 #include "frames/builtin_frames.h"
 #include "window/fit_scale.h"
 #include "window/input_router.h"  // DoubleClickRules
+#include "window/stereo.h"
 #include "window/viewport_look.h"
 
 namespace sf {
@@ -69,8 +70,9 @@ class PlatformEvents {
   // The client size the viewer would want on a screen of `dpi`, for a backend that must
   // size its window before a move to another monitor.
   virtual ScreenSize ClientSizeAt(double dpi) const = 0;
-  // The window is now on a screen of `dpi`; the viewer may change its scale, and calls
-  // SetClientSize with the size it wants there.
+  // The window is now on a screen of `dpi`, or the room it fills has changed
+  // (FillsRoom); the viewer may change its scale, and calls SetClientSize with the size
+  // it wants there.
   virtual void DensityChanged(double dpi) = 0;
   // The client area is now `width` x `height`, in full screen or not: after
   // SetFullScreen, or when the system itself takes the window in or out of full screen.
@@ -80,6 +82,9 @@ class PlatformEvents {
   // do what was last asked: the user's next ask starts from there. Resized still
   // reports the size.
   virtual void FullScreenSetBySystem(bool on) = 0;
+  // The user chose a stereo mode on the backend's own controls (a page's selector),
+  // from the next frame on. A desktop window has none, so the default ignores it.
+  virtual void StereoModeChosen(StereoMode) {}
 
  protected:
   ~PlatformEvents() = default;
@@ -102,6 +107,10 @@ class Platform {
   // docks), and the frame and title bar the system will put around the client area;
   // nothing if the system cannot say.
   virtual std::optional<ScreenRoom> Room() = 0;
+  // Whether the window is all there is to show (a page's picture): then its automatic
+  // scale is the largest at which it fits in Room, whatever the density, asked again at
+  // each DensityChanged. A desktop window keeps to the density's scale.
+  virtual bool FillsRoom() const { return false; }
   // Why pictures cannot be drawn at `scale` (a missing library or extension), or
   // nothing if they can. Scale 1 always can.
   virtual std::optional<std::string> CannotScale(int scale) = 0;
@@ -167,6 +176,9 @@ class Platform {
   // Handles every pending native event, reporting each to the window's events as it
   // arises, and returns when none is left. Throws WindowError if the window was lost.
   virtual void PumpEvents() = 0;
+  // The stereo mode the picture is shown in now: at the start and at each change. For a
+  // backend whose own controls show it; a desktop window has none.
+  virtual void ShowsStereoMode(StereoMode) {}
 };
 
 }  // namespace sf

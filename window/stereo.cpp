@@ -79,6 +79,14 @@ std::uint32_t Anaglyph(std::uint32_t left_eye, std::uint32_t right_eye) {
 
 }  // namespace
 
+std::vector<StereoMode> StereoModes() {
+  std::vector<StereoMode> modes;
+  modes.reserve(kModes.size());
+  for (const Mode& m : kModes)
+    modes.push_back(m.mode);
+  return modes;
+}
+
 std::optional<StereoMode> StereoModeNamed(std::string_view name) {
   for (const Mode& m : kModes) {
     if (m.name == name) return m.mode;

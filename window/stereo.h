@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frames/builtin_frames.h"
 
@@ -30,6 +31,9 @@ enum class StereoMode {
 // pixels, and the median over the eighteen frames is 21. The frames' tests measure it
 // again, so frames rendered with another depth have to change it.
 inline constexpr int kAnaglyphShift = 21;
+
+// Every mode, in the order of its table: what a page's selector lists.
+std::vector<StereoMode> StereoModes();
 
 // "cross", "parallel", "anaglyph", "left" or "right".
 std::optional<StereoMode> StereoModeNamed(std::string_view name);

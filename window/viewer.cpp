@@ -71,6 +71,10 @@ Viewer::Viewer(Platform& platform, CountClock& clock, AnimationState& state,
     // Asked for: obeyed as asked, or the user hears why not.
     scale = *options_.scale;
     if (const auto why = platform_.CannotScale(scale)) throw WindowError(*why + "; try --scale 1");
+  } else if (platform_.FillsRoom()) {
+    platform_.Dpi();
+    scale = RoomScale();
+    if (scale > 1 && platform_.CannotScale(scale)) scale = 1;
   } else {
     // Chosen for the user: the largest that fits and can be drawn, else plain pixels.
     const double dpi = platform_.Dpi();
@@ -84,6 +88,7 @@ Viewer::Viewer(Platform& platform, CountClock& clock, AnimationState& state,
   layout_ = {scale, 0, 0};
   window_size_ = {kClientWidth * scale, kClientHeight * scale};
   platform_.Open(kWindowTitle, window_size_.width, window_size_.height, kViewportBackground, *this);
+  platform_.ShowsStereoMode(options_.stereo);
   full_screen_asked_ = options_.fullscreen;
   if (full_screen_asked_) platform_.SetFullScreen(true);
 }
@@ -252,9 +257,7 @@ void Viewer::FunctionKey(int number) {
         if (shown_ != nullptr) Paint();
         break;
       case kNextStereoKey:
-        // Each frame is put into the new mode once, when it is next shown.
-        options_.stereo = NextStereoMode(options_.stereo);
-        if (shown_ != nullptr) Paint();
+        SetStereo(NextStereoMode(options_.stereo));
         break;
       case kFullScreenKey:
         full_screen_asked_ = !full_screen_asked_;
@@ -264,6 +267,17 @@ void Viewer::FunctionKey(int number) {
         break;
     }
   });
+}
+
+void Viewer::StereoModeChosen(StereoMode mode) {
+  Guarded([&] { SetStereo(mode); });
+}
+
+void Viewer::SetStereo(StereoMode mode) {
+  // Each frame is put into the new mode once, when it is next shown.
+  options_.stereo = mode;
+  platform_.ShowsStereoMode(mode);
+  if (shown_ != nullptr) Paint();
 }
 
 void Viewer::Press(int button, int x, int y, int clicks, std::chrono::milliseconds time) {
@@ -304,7 +318,13 @@ void Viewer::CloseRequested() {
 }
 
 int Viewer::ScaleAt(double dpi) const {
-  return options_.scale.value_or(ScaleForDpi(dpi));
+  if (options_.scale) return *options_.scale;
+  return platform_.FillsRoom() ? RoomScale() : ScaleForDpi(dpi);
+}
+
+int Viewer::RoomScale() const {
+  const auto room = platform_.Room();
+  return room ? FillScale(room->work_area) : 1;
 }
 
 ScreenSize Viewer::ClientSizeAt(double dpi) const {
@@ -348,17 +368,20 @@ void Viewer::FullScreenSetBySystem(bool on) {
   full_screen_asked_ = on;
 }
 
-int RunViewer(Platform& platform, System& system, std::span<const std::string_view> args) {
-  const auto parsed = ParseCommandLine(args);
+int RunViewer(Platform& platform, System& system, std::span<const std::string_view> args,
+              OptionForm form) {
+  const auto parsed = ParseCommandLine(args, form);
   if (const auto* error = std::get_if<std::string>(&parsed)) {
-    system.Tell(UsageErrorText(*error), System::Message::kError);
+    // An address's refusal is a whole sentence of its own: there is no command to try.
+    system.Tell(form == OptionForm::kAddress ? *error : UsageErrorText(*error),
+                System::Message::kError);
     return kExitUsage;
   }
   const CommandLine& line = std::get<CommandLine>(parsed);
   if (line.help || line.version) {
     const HelpLayout layout =
         system.TellsInProportionalFont() ? HelpLayout::kProportional : HelpLayout::kTerminal;
-    system.Tell(line.help ? HelpText(layout) : VersionText(), System::Message::kInformation);
+    system.Tell(line.help ? HelpText(layout, form) : VersionText(), System::Message::kInformation);
     return kExitQuit;
   }
 

@@ -14,6 +14,7 @@
 
 #include "engine/animation_state.h"
 #include "engine/window_port.h"
+#include "window/command_line.h"
 #include "window/input_router.h"
 #include "window/platform.h"
 #include "window/refresh_pacer.h"
@@ -101,10 +102,13 @@ class Viewer final : public WindowPort, private PlatformEvents {
   void DensityChanged(double dpi) override;
   void Resized(int width, int height, bool full_screen) override;
   void FullScreenSetBySystem(bool on) override;
+  void StereoModeChosen(StereoMode mode) override;
 
   template <class Call>
   void Guarded(Call call);
   int ScaleAt(double dpi) const;
+  int RoomScale() const;
+  void SetStereo(StereoMode mode);
   ClientPoint ToClient(int x, int y) const;
   Rect ToWindow(const Rect& rect) const;
   PlatformPicture PictureFor(const Picture& picture);
@@ -142,10 +146,11 @@ class Viewer final : public WindowPort, private PlatformEvents {
   std::chrono::steady_clock::time_point last_pass_{};
 };
 
-// The program on `platform` and `system`, from the arguments after its name to its exit
-// code: help, version or a bad option said through System::Tell, with no window system
-// asked for; otherwise the settings file's defaults under the command line's, and the
-// viewer runs until it ends, a failure told in one line.
-int RunViewer(Platform& platform, System& system, std::span<const std::string_view> args);
+// The program on `platform` and `system`, from the arguments after its name (in `form`)
+// to its exit code: help, version or a bad option said through System::Tell, with no
+// window system asked for; otherwise the settings file's defaults under the command
+// line's, and the viewer runs until it ends, a failure told in one line.
+int RunViewer(Platform& platform, System& system, std::span<const std::string_view> args,
+              OptionForm form = OptionForm::kCommandLine);
 
 }  // namespace sf

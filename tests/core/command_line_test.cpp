@@ -81,6 +81,66 @@ TEST(command_line_test, rejects_with_one_line_naming_the_fault) {
   }
 }
 
+TEST(command_line_test, an_address_takes_its_own_names_passes_over_others_and_refuses_bad_values) {
+  struct Case {
+    std::vector<std::string_view> parts;
+    std::optional<int> scale;
+    std::optional<StereoMode> stereo;
+    bool help;
+    std::string refused;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"scale=3", "stereo=left"}, 3, StereoMode::kLeft, false, ""},
+      // A tracking tag, a site's own parameter, a command line's spelling, another case:
+      // none of them ours.
+      {{"utm_source=x", "scale=2", "fbclid=abc", "--scale=9", "Scale=9"}, 2, {}, false, ""},
+      {{"help"}, {}, {}, true, ""},
+      {{"scale=9"},
+       {},
+       {},
+       false,
+       "The address asks for scale=9; scale takes a whole number from 1 to 8."},
+      {{"scale"},
+       {},
+       {},
+       false,
+       "The address gives scale no value; scale takes a whole number from 1 to 8."},
+      {{"scale="},
+       {},
+       {},
+       false,
+       "The address gives scale no value; scale takes a whole number from 1 to 8."},
+      {{"utm_source=x", "stereo=sideways"},
+       {},
+       {},
+       false,
+       "The address asks for stereo=sideways; stereo takes cross, parallel, anaglyph, left or "
+       "right."},
+      // Shown as any value from outside is.
+      {{"stereo=\x1b[31m\xe2\x80\xae"},
+       {},
+       {},
+       false,
+       "The address asks for stereo=\\x1b[31m\\u202e; stereo takes cross, parallel, anaglyph, "
+       "left or right."},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseCommandLine(c.parts, OptionForm::kAddress);
+    const auto* error = std::get_if<std::string>(&parsed);
+    EXPECT_EQ(error ? *error : "", c.refused) << testing::PrintToString(c.parts);
+    if (error) continue;
+    const auto& line = std::get<CommandLine>(parsed);
+    EXPECT_EQ(line.scale, c.scale) << testing::PrintToString(c.parts);
+    EXPECT_EQ(line.stereo, c.stereo) << testing::PrintToString(c.parts);
+    EXPECT_EQ(line.help, c.help) << testing::PrintToString(c.parts);
+  }
+  // Help in the address's own terms, with no command line in it.
+  const std::string help = HelpText(HelpLayout::kTerminal, OptionForm::kAddress);
+  for (const char* term : {"?scale=N&stereo=MODE", "\n  scale=N ", "\n  stereo=MODE ", "\n  help "})
+    EXPECT_NE(help.find(term), std::string::npos) << term;
+  EXPECT_EQ(help.find("--"), std::string::npos) << help;
+}
+
 TEST(command_line_test, values_from_outside_are_shortened_and_escaped) {
   struct Case {
     std::string value;

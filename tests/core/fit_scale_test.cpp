@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 
 #include "window/viewport.h"
 
@@ -40,6 +41,19 @@ TEST(fit_scale_test, the_largest_scale_up_to_the_densitys_that_fits) {
         << c.dpi << " dpi, area " << c.area.width << " x " << c.area.height << ", frame "
         << c.frame.width << " x " << c.frame.height;
   }
+}
+
+TEST(fit_scale_test, filling_takes_the_largest_whole_scale_the_room_holds) {
+  constexpr int w = kClientWidth, h = kClientHeight;
+  const std::pair<ScreenSize, int> cases[] = {
+      {{1122, 2400}, 2},                               // a phone in portrait: the width decides
+      {{3 * w, 3 * h}, 3},                             // exactly
+      {{3 * w - 1, 3 * h}, 2},                         // a pixel short either way
+      {{3 * w, 3 * h - 1}, 2}, {{100000, 100000}, 8},  // no more than --scale takes
+      {{300, 200}, 1},                                 // smaller than the picture: still shown
+  };
+  for (const auto& [area, scale] : cases)
+    EXPECT_EQ(FillScale(area), scale) << area.width << " x " << area.height;
 }
 
 }  // namespace

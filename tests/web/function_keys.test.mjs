@@ -88,10 +88,11 @@ function blackOutside(png, left, top, width, height) {
 }
 
 // `ratio` device pixels per CSS pixel of a 1200 x 900 screen; `scale` the largest whole
-// scale at which the picture fits it.
-for (const [ratio, scale] of [
-  [1, 2],
-  [2, 4],
+// scale at which the picture fits it, `pageScale` the one at which it fits beside the
+// page's controls.
+for (const [ratio, scale, pageScale] of [
+  [1, 2, 1],
+  [2, 4, 3],
 ]) {
   test(
     `F11 at ${ratio} device pixels a CSS pixel: the canvas takes the screen, the picture ` +
@@ -145,13 +146,17 @@ for (const [ratio, scale] of [
           await viewer.page.waitForFunction(
             w => !document.fullscreenElement && document.getElementById('picture').width === w,
             {polling: 50, timeout: 30000},
-            kClientWidth * ratio,
+            kClientWidth * pageScale,
           );
           viewer.box = null;
-          viewer.scale = ratio;
+          viewer.scale = pageScale;
           viewer.origin = null;
           const box = await viewer.canvasBox();
-          assert.deepEqual([box.width, box.height], [kClientWidth, kClientHeight], leave);
+          assert.deepEqual(
+            [box.width * ratio, box.height * ratio],
+            [kClientWidth * pageScale, kClientHeight * pageScale],
+            leave,
+          );
           await viewer.expectRun(+1, 4);
         }
       }),

@@ -149,11 +149,12 @@ export class ViewerPage {
   // With `record`, every frame the page's compositor makes is kept from the start, as
   // the screen would show it (see recorded()). In a fresh browser context of its own
   // unless given `context` (a later visit of the same browser's, whose context outlives
-  // the page).
+  // the page). `screen`: the view's [width, height] in CSS pixels from the start,
+  // 1200 x 900 unless given.
   static async open(
     browser,
     site,
-    {query = '', ratio = 1, touch = false, before, record, context} = {},
+    {query = '', ratio = 1, screen = [1200, 900], touch = false, before, record, context} = {},
   ) {
     const page = await (context ?? (await browser.createBrowserContext())).newPage();
     const viewer = new ViewerPage(context ? null : page.browserContext(), page, ratio);
@@ -162,7 +163,7 @@ export class ViewerPage {
     // The screen is emulated through the same session that takes the screenshots:
     // Chromium puts a session's own emulation back after each capture.
     viewer.cdp = await page.createCDPSession();
-    await viewer.setScreen(1200, 900);
+    await viewer.setScreen(...screen);
     if (touch) {
       await viewer.cdp.send('Emulation.setTouchEmulationEnabled', {
         enabled: true,
@@ -172,7 +173,7 @@ export class ViewerPage {
     await page.evaluateOnNewDocument(countWakeUps);
     if (before) await before(page);
     if (record) {
-      await viewer.setScreen(560, 440); // small frames, quick to send
+      await viewer.setScreen(800, 440); // small frames, quick to send, the picture whole
       viewer.screencast = [];
       viewer.cdp.on('Page.screencastFrame', ({data, sessionId}) => {
         viewer.cdp.send('Page.screencastFrameAck', {sessionId}).catch(() => {});
@@ -188,7 +189,8 @@ export class ViewerPage {
     this.context = context;
     this.page = page;
     this.ratio = ratio;
-    this.scale = ratio; // what the viewer draws at, by default
+    // What the viewer draws at: unless a test says, the canvas's own, read with its box.
+    this.scale = null;
     // The picture's top-left in the canvas's device pixels, where it is not inside the
     // border at the canvas's top-left (full screen).
     this.origin = null;
@@ -217,10 +219,13 @@ export class ViewerPage {
         () => document.title.startsWith('ZAV') || !document.getElementById('said').hidden,
         {timeout: kPatience, polling: 50},
       );
-      this.box = await this.page.evaluate(() => {
-        const box = document.getElementById('picture').getBoundingClientRect();
-        return {x: box.x, y: box.y, width: box.width, height: box.height};
+      const [box, backing] = await this.page.evaluate(() => {
+        const canvas = document.getElementById('picture');
+        const box = canvas.getBoundingClientRect();
+        return [{x: box.x, y: box.y, width: box.width, height: box.height}, canvas.width];
       });
+      this.box = box;
+      this.scale ??= backing / kClientWidth;
     }
     return this.box;
   }
@@ -241,16 +246,30 @@ export class ViewerPage {
   // The picture's pixels, one RGB triple per frame pixel; nothing when a frame pixel is
   // not a block of scale x scale device pixels all of one colour.
   async picture() {
-    const css = 1 / this.ratio;
+    const box = await this.canvasBox();
     const [left, top] = this.origin ?? [kInterior * this.scale, kInterior * this.scale];
-    const png = await this.grab(
-      left * css,
-      top * css,
-      kFrameWidth * this.scale * css,
-      kFrameHeight * this.scale * css,
-    );
+    // From the view's top-left, so that the clip starts on a device pixel whatever the
+    // ratio: the picture's own edges need not lie on a whole CSS pixel.
+    const x0 = Math.round(box.x * this.ratio) + left;
+    const y0 = Math.round(box.y * this.ratio) + top;
     const s = this.scale;
-    assert.equal(png.width, kFrameWidth * s, 'the picture is 512 x 384 blocks of scale pixels');
+    const {data} = await this.cdp.send('Page.captureScreenshot', {
+      format: 'png',
+      clip: {
+        x: 0,
+        y: 0,
+        width: Math.ceil((x0 + kFrameWidth * s) / this.ratio),
+        height: Math.ceil((y0 + kFrameHeight * s) / this.ratio),
+        scale: 1,
+      },
+      captureBeyondViewport: false,
+      optimizeForSpeed: true,
+    });
+    const full = PNG.sync.read(Buffer.from(data, 'base64'));
+    assert.ok(full.width >= x0 + kFrameWidth * s, 'the whole picture is in the view');
+    // The picture's device pixels alone, as a PNG of its own.
+    const png = new PNG({width: kFrameWidth * s, height: kFrameHeight * s});
+    PNG.bitblt(full, png, x0, y0, kFrameWidth * s, kFrameHeight * s, 0, 0);
     const rgb = new Uint8Array(kFrameWidth * kFrameHeight * 3);
     for (let y = 0; y < kFrameHeight; ++y) {
       for (let x = 0; x < kFrameWidth; ++x) {
@@ -450,6 +469,23 @@ export class ViewerPage {
       touchPoints: type === 'touchEnd' ? [] : [{x: box.x + x, y: box.y + y}],
       ...(timestamp ? {timestamp} : {}),
     });
+  }
+
+  // A tap, quick by its timestamps however slowly it is delivered.
+  async tap(x, y) {
+    const start = Date.now() / 1000;
+    await this.touch('touchStart', x, y, start);
+    await this.touch('touchEnd', x, y, start + 0.05);
+  }
+
+  // A finger put down at the first point, moved through the others and lifted at the
+  // last, slowly enough by its timestamps to be no tap.
+  async drag(...points) {
+    const start = Date.now() / 1000;
+    for (const [i, [x, y]] of points.entries()) {
+      await this.touch(i === 0 ? 'touchStart' : 'touchMove', x, y, start + 0.1 * i);
+    }
+    await this.touch('touchEnd', ...points.at(-1), start + 0.1 * points.length);
   }
 
   // Two quick taps, quick by their timestamps however slowly they are delivered.

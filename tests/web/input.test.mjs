@@ -54,7 +54,7 @@ test('each key stops, steps and runs the engine; other keys do nothing', () =>
 test('space and "/" stay with the viewer: the page does not scroll', async () => {
   const viewer = await ViewerPage.open(shared.browser, shared.site, {});
   try {
-    await viewer.setScreen(600, 420); // the page is taller than that
+    await viewer.setScreen(800, 440); // the page is taller than that
     await viewer.waitForLoop();
     for (let i = 0; i < 3; ++i) {
       await viewer.type(' ');
@@ -151,8 +151,7 @@ test("clicks and moves on the border are not the picture's", () =>
 
 test('on a touch screen a tap is a click and a drag turns the crank', () =>
   withViewer({touch: true}, async viewer => {
-    await viewer.touch('touchStart', 100, 100);
-    await viewer.touch('touchEnd'); // hand-crank mode
+    await viewer.tap(100, 100); // hand-crank mode
     await viewer.touch('touchStart', 100, 100);
     await viewer.touch('touchMove', 100, 140);
     let frame = await viewer.waitStill();
@@ -164,4 +163,28 @@ test('on a touch screen a tap is a click and a drag turns the crank', () =>
     await viewer.touch('touchEnd');
     const scrolled = await viewer.page.evaluate(() => [window.scrollX, window.scrollY]);
     assert.deepEqual(scrolled, [0, 0], 'the page did not scroll');
+  }));
+
+test('every drag turns the crank, wherever it is lifted, and a tap leaves hand-crank mode', () =>
+  withViewer({touch: true}, async viewer => {
+    await viewer.tap(100, 100); // hand-crank mode
+    await viewer.drag([100, 100], [100, 140]); // the first move stops the start-up run
+    let frame = await viewer.waitStill();
+    // Each lifted on the picture, on its border, left of the canvas, below the page
+    // (sideways counts as down).
+    for (const end of [
+      [180, 200],
+      [1, 200],
+      [-40, 200],
+      [100, 2000],
+    ]) {
+      await viewer.drag([100, 200], [140, 200], end);
+      frame = ahead(ahead(frame));
+      assert.equal(await viewer.waitStill(), frame, `a drag lifted at ${end}: two ahead`);
+    }
+    // A tap's wobble is no movement, and the tap is a click: the run comes back.
+    await viewer.touch('touchStart', 100, 100);
+    await viewer.touch('touchMove', 104, 106);
+    await viewer.touch('touchEnd', 104, 106);
+    await viewer.expectRun(+1, 4);
   }));

@@ -6,6 +6,7 @@ import {join} from 'node:path';
 import {test} from 'node:test';
 
 import {
+  catalog,
   framesDir,
   kBackground,
   kClientHeight,
@@ -20,28 +21,27 @@ const shared = siteAndBrowser();
 
 const withViewer = (options, body) => withSharedViewer(shared, options, body, {running: false});
 
-const kEnded = 'The viewer has ended. Reload the page to start it again.';
+const kEnded = 'The viewer has ended.';
 
-test('the page has the title, a 516 x 386 canvas that has the keyboard, and the keys under it', () =>
+test('the page has the title, names what it shows, describes its canvas, which has the keyboard', () =>
   withViewer({}, async viewer => {
     await viewer.waitForLoop();
     // The DOM collapses runs of spaces in a page's title; nothing else may differ.
     assert.equal(await viewer.page.title(), kTitle.replace(/ +/g, ' '));
-    const layout = await viewer.page.evaluate(() => {
+    const page = await viewer.page.evaluate(() => {
       const canvas = document.getElementById('picture');
-      const keys = document.getElementById('keys').getBoundingClientRect();
       return {
-        backing: [canvas.width, canvas.height],
+        heading: document.querySelector('h1').textContent,
+        role: canvas.getAttribute('role'),
+        label: canvas.getAttribute('aria-label'),
         focused: document.activeElement === canvas,
-        keysBelow: keys.top >= canvas.getBoundingClientRect().bottom,
       };
     });
-    const box = await viewer.canvasBox();
-    assert.deepEqual([box.width, box.height], [kClientWidth, kClientHeight]);
-    assert.deepEqual(layout.backing, [kClientWidth, kClientHeight]);
-    assert.ok(layout.focused, 'the canvas has the keyboard');
-    assert.ok(layout.keysBelow, 'the keys line is under the canvas');
-    assert.match(await viewer.text(), /Use: SpaceBar \+ - \/ \* mouse , \.\s+ESC to Quit/);
+    assert.equal(page.heading, 'straight-four');
+    assert.equal(page.role, 'img');
+    assert.match(page.label, /engine/);
+    assert.ok(page.focused, 'the canvas has the keyboard');
+    assert.match(await viewer.text(), /stereo pair/);
   }));
 
 test('a sunken border around the picture, as on the desktop', () =>
@@ -138,30 +138,40 @@ for (const [how, end, touch] of [
 }
 
 for (const [query, line] of [
-  ['?scale=9', 'straight-four: --scale takes a whole number from 1 to 8, not "9"'],
+  ['?scale=9', 'The address asks for scale=9; scale takes a whole number from 1 to 8.'],
   [
-    '?stereo=sideways',
-    'straight-four: --stereo takes cross, parallel, anaglyph, left or right, ' + 'not "sideways"',
+    '?utm_source=x&stereo=sideways',
+    'The address asks for stereo=sideways; stereo takes cross, parallel, anaglyph, left or right.',
   ],
-  ['?scale', 'straight-four: --scale takes a whole number from 1 to 8; none given'],
-  ['?zoom=2', 'straight-four: unknown option "--zoom=2"'],
+  ['?scale', 'The address gives scale no value; scale takes a whole number from 1 to 8.'],
 ]) {
-  test(`${query} shows its one-line message and the usage, and no viewer starts`, () =>
+  test(`${query} is refused in one line, alone where the picture would be`, () =>
     withViewer({query}, async viewer => {
-      const text = await viewer.waitForText(/straight-four:/);
-      const lines = text.split('\n').filter(l => l.trim() !== '');
-      assert.equal(lines[0], line);
-      assert.equal(lines[1], "Try 'straight-four --help'.");
-      assert.match(lines[2], /\?scale=2&stereo=anaglyph/);
+      const text = await viewer.waitForText(/The address/);
+      assert.ok(text.includes(line), text);
+      assert.doesNotMatch(text, /--|straight-four --help|Try /, 'no command line');
+      const shown = await viewer.page.evaluate(() =>
+        ['picture', 'controls'].map(
+          id => document.getElementById(id).getBoundingClientRect().height,
+        ),
+      );
+      assert.deepEqual(shown, [0, 0], 'no canvas or controls left above it');
       assert.equal(await viewer.refreshes(), 0, 'no frame loop ran');
     }));
 }
 
+test('parameters that are not ours, a tracking tag say, are passed over', () =>
+  withViewer({query: '?utm_source=x&fbclid=1&stereo=left'}, async viewer => {
+    viewer.frames = catalog('left');
+    await viewer.waitForLoop();
+  }));
+
 test('?help shows the help, and ?version the version', async () => {
   await withViewer({query: '?help'}, async viewer => {
     const text = await viewer.waitForText(/Usage:/);
-    assert.match(text, /Usage: straight-four \[--scale N\] \[--stereo MODE\]/);
-    assert.match(text, /--stereo MODE +how each stereo pair is shown:/);
+    assert.match(text, /Usage: the page's address, ending \?scale=N&stereo=MODE/);
+    assert.match(text, /stereo=MODE +how each stereo pair is shown:/);
+    assert.doesNotMatch(text, /--/);
   });
   await withViewer({query: '?version'}, async viewer => {
     assert.match(await viewer.waitForText(/straight-four \d/), /^straight-four \d+\.\d+/m);
@@ -226,7 +236,7 @@ for (const [what, holder, damage, line] of [
     };
     await withViewer({before}, async viewer => {
       const text = await viewer.waitForText(/straight-four:/);
-      const lines = text.split('\n').filter(l => l.startsWith('straight-four'));
+      const lines = text.split('\n').filter(l => l.startsWith('straight-four:'));
       assert.equal(lines.length, 1, text);
       if (typeof line === 'string') {
         assert.equal(lines[0], line);

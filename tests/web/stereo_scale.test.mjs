@@ -29,9 +29,10 @@ for (const mode of ['cross', 'parallel', 'anaglyph', 'left', 'right']) {
   });
 }
 
-// `ratio` device pixels per CSS pixel; `scale` what the viewer should draw at.
+// `ratio` device pixels per CSS pixel of a 1200 x 900 view; `scale` what the viewer
+// should draw at (by default the largest that fits beside the page's controls).
 for (const [ratio, query, scale] of [
-  [2, '', 2],
+  [2, '', 3],
   [1, '?scale=2', 2],
   [2, '?scale=1', 1],
 ]) {

@@ -13,7 +13,7 @@ int main() {
   const std::vector<std::string_view> args(query.begin(), query.end());
   sf::WebSystem system;
   sf::WebPlatform platform;
-  const int exit_code = sf::RunViewer(platform, system, args);
+  const int exit_code = sf::RunViewer(platform, system, args, sf::OptionForm::kAddress);
   platform.Finish(exit_code, system.told());
   return exit_code;
 }

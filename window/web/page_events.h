@@ -18,6 +18,7 @@ enum class PageEvent : int {
   kFunctionKey = 7,
   kResized = 8,
   kFullScreenSetBySystem = 9,
+  kStereoChosen = 10,  // the mode's place in StereoModes()
 };
 
 }  // namespace sf

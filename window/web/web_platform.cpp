@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "input/keyboard.h"
 #include "window/command_line.h"
 #include "window/refresh_pacer.h"
+#include "window/viewer_keys.h"
 #include "window/web/page_events.h"
 #include "window/web/web_system.h"
 
@@ -37,6 +39,16 @@ EM_ASYNC_JS(int, sf_page_await_refresh, (double milliseconds),
             { return await SFPage.awaitRefresh(milliseconds); });
 EM_JS(int, sf_page_next_event, (double* out), { return SFPage.nextEvent(out); });
 EM_JS(void, sf_page_finish, (int exit_code, int told), { SFPage.finish(exit_code, told); });
+EM_JS(void, sf_page_describe_key, (const char* term, const char* help),
+      { SFPage.describeKey(UTF8ToString(term), UTF8ToString(help)); });
+EM_JS(void, sf_page_offer_stereo_mode, (const char* name),
+      { SFPage.offerStereoMode(UTF8ToString(name)); });
+EM_JS(void, sf_page_show_stereo_mode, (int index), { SFPage.showStereoMode(index); });
+EM_JS(void, sf_page_room, (int* size), {
+  const room = SFPage.room();
+  HEAP32[size >> 2] = room[0];
+  HEAP32[(size >> 2) + 1] = room[1];
+});
 EM_JS(int, sf_page_query_count, (), { return SFPage.queryArguments().length; });
 EM_JS(int, sf_page_query_argument, (int index, char* buffer, int size),
       { return SFPage.queryArgument(index, buffer, size); });
@@ -56,9 +68,10 @@ double WebPlatform::Dpi() {
 }
 
 std::optional<ScreenRoom> WebPlatform::Room() {
-  // The canvas is 516 x 386 CSS pixels at any scale: the scale sharpens, it never
-  // enlarges, so there is nothing to fit.
-  return std::nullopt;
+  // What the page leaves the picture beside its own controls, in device pixels.
+  int size[2] = {0, 0};
+  sf_page_room(size);
+  return ScreenRoom{{size[0], size[1]}, {}};
 }
 
 std::optional<std::string> WebPlatform::CannotScale(int) {
@@ -72,6 +85,14 @@ DoubleClickRules WebPlatform::DoubleClicks() {
 void WebPlatform::Open(std::string_view title, int width, int height, std::uint32_t background,
                        PlatformEvents& events) {
   events_ = &events;
+  // The page's own help and selector say what the program has: its one key table, its
+  // viewer keys and its stereo modes.
+  for (const CommandKey& key : kCommandKeys)
+    sf_page_describe_key(std::string(key.term).c_str(), std::string(key.help).c_str());
+  for (const ViewerKey& key : ViewerKeys())
+    sf_page_describe_key(std::string(key.name).c_str(), std::string(key.help).c_str());
+  for (const StereoMode mode : StereoModes())
+    sf_page_offer_stereo_mode(std::string(StereoModeName(mode)).c_str());
   sf_page_open(std::string(title).c_str(), width, height, background);
   opened_ = true;
 }
@@ -172,9 +193,22 @@ void WebPlatform::PumpEvents() {
       case PageEvent::kFullScreenSetBySystem:
         events.FullScreenSetBySystem(e[0] != 0);
         break;
+      case PageEvent::kStereoChosen: {
+        const std::vector<StereoMode> modes = StereoModes();
+        const auto index = static_cast<std::size_t>(ToInt(e[0]));
+        if (index < modes.size()) events.StereoModeChosen(modes[index]);
+        break;
+      }
       default:
         break;
     }
+  }
+}
+
+void WebPlatform::ShowsStereoMode(StereoMode mode) {
+  const std::vector<StereoMode> modes = StereoModes();
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    if (modes[i] == mode) sf_page_show_stereo_mode(static_cast<int>(i));
   }
 }
 

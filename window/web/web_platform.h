@@ -14,6 +14,7 @@ class WebPlatform final : public Platform {
   void Connect() override;
   double Dpi() override;
   std::optional<ScreenRoom> Room() override;
+  bool FillsRoom() const override { return true; }
   std::optional<std::string> CannotScale(int scale) override;
   DoubleClickRules DoubleClicks() override;
 
@@ -36,6 +37,7 @@ class WebPlatform final : public Platform {
   bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
 
   void PumpEvents() override;
+  void ShowsStereoMode(StereoMode mode) override;
 
   // The program is over, with `exit_code` from RunViewer: the page lets go of the
   // input and the pictures and says, in place of the picture, how it ended, unless the
@@ -47,8 +49,8 @@ class WebPlatform final : public Platform {
   bool opened_ = false;
 };
 
-// The page address's query as command-line arguments: "?stereo=anaglyph&scale=2" gives
-// "--stereo=anaglyph" and "--scale=2", "?help" gives "--help".
+// The page address's query, part by part and decoded: "?stereo=anaglyph&scale=2" gives
+// "stereo=anaglyph" and "scale=2", "?help" gives "help" (OptionForm::kAddress).
 std::vector<std::string> QueryArguments();
 
 }  // namespace sf

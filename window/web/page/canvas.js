@@ -4,6 +4,12 @@
 
 // What the desktop calls 100%: a CSS pixel is a 96th of an inch.
 const CSS_DPI = 96;
+// What the canvas shows past the window's own size: the page's white.
+const PAGE_BACKGROUND = 0xffffff;
+// How many CSS pixels past the window's size are looked through for a size of whole
+// device pixels, and the rounding that counts as whole.
+const MOST_CSS_SPARE = 8;
+const EPSILON = 1e-6;
 // A canvas's pixels, and the heap's, as R, G, B, A bytes.
 const BYTES_PER_PIXEL = 4;
 
@@ -26,13 +32,12 @@ Object.assign(SFPage, {
 
   open(title, width, height, background) {
     document.title = title;
-    // The keys as the title lists them, after the program's name.
-    this.element('keys').textContent = title.split(/ {2,}/).slice(1).join('    ');
     this.canvas = this.element('picture');
     this.context = this.canvas.getContext('2d', {alpha: false});
     this.setSize(width, height, false);
     this.fill(background, 0, 0, width, height);
     this.canvas.hidden = false;
+    this.openControls();
     this.listen();
     this.canvas.focus();
   },
@@ -43,27 +48,49 @@ Object.assign(SFPage, {
     // last time the page was left waits for the way back.
     if (this.fullScreen) return;
     const canvas = this.canvas;
+    // Exactly one device pixel per canvas pixel, in a box of whole CSS pixels that is
+    // also whole device pixels: the browser draws a canvas whose box ends inside a CSS
+    // pixel a device pixel short, its pixels no longer whole blocks. The window's own
+    // size is the top-left of that, the rest (less than a few CSS pixels) the page's
+    // background.
+    const ratio = this.pixelRatio();
+    const [cssWidth, cssHeight] = [this.wholeCss(width, ratio), this.wholeCss(height, ratio)];
+    const [backingWidth, backingHeight] = [
+      Math.round(cssWidth * ratio),
+      Math.round(cssHeight * ratio),
+    ];
     // A new size clears the canvas and makes its pixels again: not when it has that
     // size already, as it has when the page opens at the default scale.
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    if (canvas.width !== backingWidth || canvas.height !== backingHeight) {
+      canvas.width = backingWidth;
+      canvas.height = backingHeight;
     }
-    // Exactly one device pixel per canvas pixel: the CSS size is the backing store's
-    // divided by the ratio.
-    const ratio = this.pixelRatio();
-    canvas.style.width = width / ratio + 'px';
-    canvas.style.height = height / ratio + 'px';
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
     // A new size resets the context; frame pixels are blocks, never smoothed.
     this.context.imageSmoothingEnabled = false;
+    this.fill(PAGE_BACKGROUND, width, 0, backingWidth - width, backingHeight);
+    this.fill(PAGE_BACKGROUND, 0, height, width, backingHeight - height);
     this.relaidOut();
     if (damaged) this.events.push([SFEvent.damaged]);
   },
 
+  // The fewest whole CSS pixels that hold `pixels` device pixels and are a whole number
+  // of device pixels themselves (any number of them at a whole ratio; an even one at 1.5).
+  wholeCss(pixels, ratio) {
+    const least = Math.ceil(pixels / ratio - EPSILON);
+    for (let css = least; css < least + MOST_CSS_SPARE; ++css) {
+      if (Math.abs(css * ratio - Math.round(css * ratio)) < EPSILON) return css;
+    }
+    return least; // a ratio with no such size near: as near as it gets
+  },
+
+  // Also when the program ends before it opened the canvas (a refused address): no empty
+  // box stays above what the page says.
   hideCanvas() {
-    if (!this.canvas) return;
-    this.canvas.hidden = true;
-    this.canvas.width = this.canvas.height = 0;
+    const canvas = this.element('picture');
+    canvas.hidden = true;
+    canvas.width = canvas.height = 0;
   },
 
   colour(rgb) {

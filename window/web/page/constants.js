@@ -18,6 +18,7 @@ const SFEvent = Object.freeze({
   functionKey: 7, // number
   resized: 8, // width, height, 1 in full screen or 0
   fullScreenSetBySystem: 9, // 1 in full screen or 0
+  stereoChosen: 10, // the mode's place in the list the program offered
 });
 
 // Pointer buttons as the viewer's handlers number them, which happens to be as

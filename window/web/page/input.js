@@ -1,4 +1,5 @@
-// The input: keys and the pointer on the canvas, queued as the program's events.
+// The input: keys wherever the page has them, and the pointer on the canvas, queued as
+// the program's events.
 /* global SFPage, SFEvent, SFButton, SFShift */
 
 // The code point the program takes for Escape, as a terminal sends it.
@@ -7,12 +8,33 @@ const ESCAPE = 27;
 const DOM_MIDDLE_BUTTON = 1;
 const BUTTON_BITS = [SFButton.left, SFButton.middle, SFButton.right];
 const ALL_BUTTONS = SFButton.left | SFButton.right | SFButton.middle;
-// Where a touch the browser took away is let go: off the picture, so it makes no click.
+// Where a touch that is no tap is let go: off the picture, so it makes no click.
 const NOWHERE = [-1, -1];
+// A touch is a tap, and so a click, when it lifts within this many CSS pixels of where
+// it went down and within this many milliseconds (the desktop's usual double-click
+// time); anything else is a drag, which turns the crank and makes no click.
+const TAP_DISTANCE = 10;
+const TAP_MS = 400;
+// Keys a focused control answers itself (a button's Enter and space, a selector's
+// arrows): its own, not the viewer's.
+const CONTROL_KEYS = new Set([' ', 'Enter', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
+// Keys that would scroll the page from under the picture while the viewer has the keys.
+const SCROLL_KEYS = new Set([
+  'ArrowUp',
+  'ArrowDown',
+  'ArrowLeft',
+  'ArrowRight',
+  'PageUp',
+  'PageDown',
+  'Home',
+  'End',
+]);
 
 Object.assign(SFPage, {
   listeners: [],
   pointerType: '',
+  // Where and when a touch or a pen went down, and whether it has become a drag.
+  touchDown: null,
 
   on(target, type, handler, options) {
     target.addEventListener(type, handler, options);
@@ -21,7 +43,7 @@ Object.assign(SFPage, {
 
   listen() {
     const canvas = this.canvas;
-    this.on(canvas, 'keydown', e => this.key(e));
+    this.on(document, 'keydown', e => this.key(e));
     this.on(canvas, 'pointerdown', e => this.pointerDown(e));
     this.on(canvas, 'pointerup', e => this.pointerUp(e));
     this.on(canvas, 'pointercancel', e => this.pointerCancel(e));
@@ -42,15 +64,27 @@ Object.assign(SFPage, {
   },
 
   // Characters as the desktop's keyboard gives them: one code point a key press and
-  // each auto-repeat; shortcuts with Ctrl or the system key stay the browser's.
+  // each auto-repeat; shortcuts with Ctrl or the system key stay the browser's. The
+  // viewer has the keys wherever the page has them, except in a text field and for the
+  // keys a focused control answers itself.
   key(e) {
-    if (e.isComposing) return;
+    if (e.isComposing || e.defaultPrevented) return;
+    const target = e.target instanceof Element ? e.target : null;
+    if (target && (target.isContentEditable || target.closest('input, textarea'))) return;
+    const control =
+      target && target !== this.canvas && target.closest('button, select, summary, a');
     // F1 (the keys panel), F2 (the next stereo mode) and F11 (full screen) are the
     // viewer's, not the browser's help page and its full screen of the whole page.
     const fn = /^F(1|2|11)$/.exec(e.key);
     if (fn) {
       e.preventDefault();
       this.events.push([SFEvent.functionKey, Number(fn[1])]);
+      return;
+    }
+    if (control && CONTROL_KEYS.has(e.key)) return;
+    if (SCROLL_KEYS.has(e.key)) {
+      // The picture stays where it is; Alt with an arrow is still the browser's history.
+      if (!e.altKey && !e.ctrlKey && !e.metaKey) e.preventDefault();
       return;
     }
     let code = -1;
@@ -88,25 +122,45 @@ Object.assign(SFPage, {
     this.canvas.setPointerCapture(e.pointerId);
     this.canvas.focus();
     this.pointerType = e.pointerType;
-    // A touch or a pen press: a tap is a click. (A mouse's buttons come from
-    // mousedown, which counts clicks.)
-    if (e.pointerType !== 'mouse') this.press(e, 1);
+    // A touch or a pen press: held from the picture at once, so that a drag beyond it
+    // still turns the crank; whether it was a click is known at its lift. (A mouse's
+    // buttons come from mousedown, which counts clicks.)
+    if (e.pointerType !== 'mouse') {
+      this.touchDown = {x: e.clientX, y: e.clientY, time: e.timeStamp, drag: false};
+      this.press(e, 1);
+    }
   },
 
+  // A tap lets go where it is, which completes its click on the picture; a drag, or a
+  // touch held too long, lets go off the picture, which makes none.
   pointerUp(e) {
-    if (e.isPrimary && e.pointerType !== 'mouse') this.release(e);
+    if (!e.isPrimary || e.pointerType === 'mouse') return;
+    const down = this.touchDown;
+    this.touchDown = null;
+    if (down && !down.drag && e.timeStamp - down.time <= TAP_MS) {
+      this.release(e);
+    } else {
+      this.events.push([SFEvent.release, SFButton.left, ...NOWHERE]);
+    }
   },
 
   // The browser took a touch away (a system gesture): let go of it off the picture,
   // so that it makes no click.
   pointerCancel(e) {
     if (e.isPrimary && e.pointerType !== 'mouse') {
+      this.touchDown = null;
       this.events.push([SFEvent.release, SFButton.left, ...NOWHERE]);
     }
   },
 
   pointerMove(e) {
     if (!e.isPrimary) return;
+    // A finger's wobble within a tap is no movement: it would turn the crank a frame.
+    const down = e.pointerType === 'mouse' ? null : this.touchDown;
+    if (down && !down.drag) {
+      if (Math.hypot(e.clientX - down.x, e.clientY - down.y) <= TAP_DISTANCE) return;
+      down.drag = true;
+    }
     const [x, y] = this.at(e);
     const shift =
       (e.shiftKey ? SFShift.shift : 0) |

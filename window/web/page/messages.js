@@ -1,6 +1,6 @@
 // What the page says in place of the picture: the program's help and errors, and how
 // it ended.
-/* global SFPage, SFExit */
+/* global SFPage */
 
 Object.assign(SFPage, {
   say(lines, kind) {
@@ -28,23 +28,16 @@ Object.assign(SFPage, {
     }
   },
 
-  // The last word, once the program has finished: where a bad option was said, how
-  // options are given here; and that it ended, when it said nothing else.
+  // The last word, once the program has finished: that it ended, when it said nothing
+  // else, with the way to start it again where the picture was.
   sayEnded(exitCode, told) {
-    if (exitCode === SFExit.usage) {
-      this.element('said').append(
-        this.line(
-          'On this page the options go in the address: ?scale=2&stereo=anaglyph; ?help lists them.',
-        ),
-      );
-    } else if (!told) {
-      this.say(['The viewer has ended. Reload the page to start it again.'], 'ended');
-    }
-  },
-
-  line(text) {
-    const p = document.createElement('p');
-    p.textContent = text;
-    return p;
+    if (told) return;
+    this.say(['The viewer has ended.'], 'ended');
+    const again = document.createElement('button');
+    again.type = 'button';
+    again.textContent = 'Start again';
+    again.addEventListener('click', () => location.reload());
+    this.element('said').append(again);
+    again.focus();
   },
 });

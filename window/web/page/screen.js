@@ -10,6 +10,9 @@ Object.assign(SFPage, {
   fullScreen: false,
   // The device pixel ratio the density is watched from.
   ratio: 1,
+  densityQuery: null,
+  // The room last measured for the viewer, in device pixels.
+  lastRoom: null,
 
   setFullScreen(on) {
     this.fullScreenWanted = on;
@@ -65,7 +68,7 @@ Object.assign(SFPage, {
     } else {
       // Back on the page at the canvas's own size, which the viewer then need not ask.
       this.setSize(...this.pageSize, false);
-      this.events.push([SFEvent.resized, this.canvas.width, this.canvas.height, 0]);
+      this.events.push([SFEvent.resized, ...this.pageSize, 0]);
     }
     this.settleFullScreen();
   },
@@ -97,17 +100,62 @@ Object.assign(SFPage, {
     this.densityChanged();
   },
 
+  // What the picture has beside the page's own controls, in device pixels: the page's
+  // width, and its height less what goes above and below the picture where they are
+  // over each other (upright), or less the column beside it (turned sideways); less the
+  // page's padding and the focus ring's margin either way. The layout of everything
+  // but the picture does not depend on the picture's size, so the room is the same
+  // whatever size the canvas has now.
+  room() {
+    const page = this.element('page');
+    const style = getComputedStyle(page);
+    const px = name => parseFloat(style[name]) || 0;
+    const canvasStyle = getComputedStyle(this.element('picture'));
+    const margin = parseFloat(canvasStyle.marginLeft) + parseFloat(canvasStyle.marginRight);
+    let width = document.documentElement.clientWidth - px('paddingLeft') - px('paddingRight');
+    let height = document.documentElement.clientHeight - px('paddingTop') - px('paddingBottom');
+    // The controls count before they are shown, as the viewer asks before it opens.
+    const controls = this.element('controls');
+    const shown = !controls.hidden;
+    controls.hidden = false;
+    if (matchMedia('(orientation: landscape)').matches) {
+      width -= this.element('heading').offsetWidth + px('columnGap');
+    } else {
+      height -= this.element('heading').offsetHeight + controls.offsetHeight + 2 * px('rowGap');
+    }
+    controls.hidden = !shown;
+    // Less the canvas's spare beyond the window, up to a CSS pixel at the usual ratios.
+    const ratio = this.pixelRatio();
+    this.lastRoom = [
+      Math.max(0, Math.floor((width - margin - 1) * ratio)),
+      Math.max(0, Math.floor((height - margin - 1) * ratio)),
+    ];
+    return this.lastRoom;
+  },
+
+  // The window resized, zoomed or turned: the viewer hears of it when the picture's
+  // room is another, and asks for the room again.
+  roomChanged() {
+    if (this.over || !this.lastRoom) return false;
+    const [width, height] = this.lastRoom;
+    const [newWidth, newHeight] = this.room();
+    return newWidth !== width || newHeight !== height;
+  },
+
   // The page moved to a screen of another density, or was zoomed: a media query on the
   // ratio tells of the one, a resize of the other.
   watchDensity() {
     this.ratio = this.pixelRatio();
-    const query = matchMedia('(resolution: ' + this.ratio + 'dppx)');
-    query.addEventListener('change', () => this.densityChanged(), {once: true});
+    // Kept: a query no longer referenced is collected, and tells of no change.
+    this.densityQuery = matchMedia('(resolution: ' + this.ratio + 'dppx)');
+    this.densityQuery.addEventListener('change', () => this.densityChanged(), {once: true});
   },
 
   densityChanged() {
-    if (this.over || this.pixelRatio() === this.ratio) return;
+    if (this.over) return;
+    const ratio = this.pixelRatio();
+    if (ratio === this.ratio && !this.roomChanged()) return;
     this.events.push([SFEvent.densityChanged, this.dpi()]);
-    this.watchDensity();
+    if (ratio !== this.ratio) this.watchDensity();
   },
 });

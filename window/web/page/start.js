@@ -1,7 +1,8 @@
 // The page's half of the web backend, in the files of this folder: the canvas and the
 // pictures drawn on it (canvas.js), the display's refreshes and the timers
 // (refresh.js), the input (input.js), full screen and the screen's density
-// (screen.js), the lines said on the page (messages.js), and here what they share, the
+// (screen.js), the page's own controls (controls.js), the lines said on the page
+// (messages.js), and here what they share, the
 // address's query as the command line, and what starts and ends the program. The C++
 // half (web_platform.cpp) calls in, by name, on SFPage; nothing here calls out into
 // WebAssembly, so no DOM event runs program code while the frame loop is suspended in
@@ -36,10 +37,11 @@ var SFPage = {
     this.dropPictures();
     this.events = [];
     this.hideCanvas();
+    this.hideControls();
     this.sayEnded(exitCode, told);
   },
 
-  // The address's query as command-line arguments.
+  // The address's query, part by part, each decoded: "name=value" or "name".
   queryArguments() {
     if (!this.query) {
       const decode = text => {
@@ -55,8 +57,8 @@ var SFPage = {
         .filter(part => part !== '')
         .map(part => {
           const equals = part.indexOf('=');
-          if (equals < 0) return '--' + decode(part);
-          return '--' + decode(part.slice(0, equals)) + '=' + decode(part.slice(equals + 1));
+          if (equals < 0) return decode(part);
+          return decode(part.slice(0, equals)) + '=' + decode(part.slice(equals + 1));
         });
     }
     return this.query;
