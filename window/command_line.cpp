@@ -19,8 +19,16 @@ std::string Quoted(std::string_view text) {
   return '"' + ShownValue(text) + '"';
 }
 
-const std::string kBadScale = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale);
-const std::string kBadStereo = "--stereo takes cross, parallel, anaglyph, left or right";
+std::string WholeNumbers(int least, int most) {
+  return "a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+}
+
+const std::string kBadScale = "--scale takes " + WholeNumbers(1, kMaxScale);
+const std::string kBadStereo = "--stereo takes " + StereoModeNames();
+const std::string kBadConvergence =
+    "--convergence takes " + WholeNumbers(kLeastConvergence, kMostConvergence);
+const std::string kBadWiggleRate =
+    "--wiggle-rate takes " + WholeNumbers(kLeastWiggleRate, kMostWiggleRate);
 
 // The value of option `name`, given as "--name value" or "--name=value"; nothing if
 // `args[i]` is not that option. `i` moves past a separate value.
@@ -56,6 +64,16 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
       const auto mode = StereoModeNamed(**stereo);
       if (!mode) return kBadStereo + ", not " + Quoted(**stereo);
       line.stereo = *mode;
+    } else if (const auto convergence = OptionValue(args, i, "--convergence")) {
+      if (!*convergence) return kBadConvergence + "; none given";
+      line.convergence = ParseConvergence(**convergence);
+      if (!line.convergence) return kBadConvergence + ", not " + Quoted(**convergence);
+    } else if (arg == "--swap") {
+      line.swap = true;
+    } else if (const auto rate = OptionValue(args, i, "--wiggle-rate")) {
+      if (!*rate) return kBadWiggleRate + "; none given";
+      line.wiggle_rate = ParseWiggleRate(**rate);
+      if (!line.wiggle_rate) return kBadWiggleRate + ", not " + Quoted(**rate);
     } else if (arg.starts_with("-")) {
       return "unknown option " + Quoted(arg);
     } else {
@@ -92,12 +110,32 @@ bool Invisible(char32_t code) {
 
 }  // namespace
 
-std::optional<int> ParseScale(std::string_view text) {
+namespace {
+
+// A whole number from `least` to `most` in plain digits, after a minus sign or (where
+// `plus` allows one) a plus sign, and nothing else.
+std::optional<int> ParseWhole(std::string_view text, int least, int most, bool plus = false) {
+  if (plus && text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9')
+    text.remove_prefix(1);
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < 1 || value > kMaxScale) return std::nullopt;
+  if (value < least || value > most) return std::nullopt;
   return value;
+}
+
+}  // namespace
+
+std::optional<int> ParseScale(std::string_view text) {
+  return ParseWhole(text, 1, kMaxScale);
+}
+
+std::optional<int> ParseConvergence(std::string_view text) {
+  return ParseWhole(text, kLeastConvergence, kMostConvergence, true);
+}
+
+std::optional<int> ParseWiggleRate(std::string_view text) {
+  return ParseWhole(text, kLeastWiggleRate, kMostWiggleRate);
 }
 
 std::string ShownValue(std::string_view text, std::size_t longest) {
@@ -185,7 +223,7 @@ std::vector<HelpSection> HelpSections() {
     keys.entries.push_back({key.term, {key.help}});
   for (const ViewerKey& key : ViewerKeys())
     keys.entries.push_back({key.name, {key.help}});
-  return {
+  std::vector<HelpSection> sections{
       {"Options",
        {
            {"--scale N",
@@ -193,13 +231,6 @@ std::vector<HelpSection> HelpSections() {
              "default from the screen's density (1 below 144 dpi, 2 below",
              "240, else 3), as large as still fits the screen"}},
            {"--stereo MODE", {"how each stereo pair is shown:"}},
-           {"cross", {"side by side for cross-eyed viewing (the default)"}, "--stereo"},
-           {"parallel", {"side by side for wall-eyed (parallel) viewing"}, "--stereo"},
-           {"anaglyph", {"one picture for red-cyan glasses, red over the left eye"}, "--stereo"},
-           {"left", {"the left eye's view alone"}, "--stereo"},
-           {"right", {"the right eye's view alone"}, "--stereo"},
-           {"-h, --help", {"show this text"}},
-           {"-V, --version", {"show the version"}},
        }},
       keys,
       {"Pointer",
@@ -211,22 +242,41 @@ std::vector<HelpSection> HelpSections() {
            {"double-click", {"quit"}},
        }},
   };
+  std::vector<HelpEntry>& options = sections.front().entries;
+  for (const StereoModeInfo& mode : StereoModes())
+    options.push_back({mode.name, {mode.serves}, "--stereo"});
+  options.insert(options.end(),
+                 {
+                     {"--convergence N",
+                      {"the scene N pixels nearer in depth than the mode puts it",
+                       "(-64 to 64, negative for farther), where two views are fused"}},
+                     {"--swap",
+                      {"exchange the two views: for glasses worn the other way",
+                       "round, or a 3D screen of the other parity"}},
+                     {"--wiggle-rate HZ", {"how often wiggle changes view, 1 to 15 a second (6)"}},
+                     {"-h, --help", {"show this text"}},
+                     {"-V, --version", {"show the version"}},
+                 });
+  return sections;
 }
 
 }  // namespace
 
 std::string HelpText(HelpLayout layout) {
-  std::string text =
-      "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"
-      "\n";
+  std::string text = "Usage: straight-four [--scale N] [--stereo MODE] [--convergence N] [--swap]";
   if (layout == HelpLayout::kTerminal) {
     text +=
+        "\n"
+        "                     [--wiggle-rate HZ] [--help] [--version]\n"
+        "\n"
         "A stereoscopic viewer of a straight-four engine's moving parts, turning as an\n"
         "endless animation of eighteen frames. Each frame is a pair for cross-eyed\n"
         "viewing.\n";
   } else {
     // A message box wraps its own lines, so a paragraph is one line.
     text +=
+        " [--wiggle-rate HZ] [--help] [--version]\n"
+        "\n"
         "A stereoscopic viewer of a straight-four engine's moving parts, turning as an "
         "endless animation of eighteen frames. Each frame is a pair for cross-eyed viewing.\n";
   }
@@ -236,6 +286,11 @@ std::string HelpText(HelpLayout layout) {
     for (const HelpEntry& entry : section.entries) {
       if (layout == HelpLayout::kTerminal) {
         std::string line = (entry.of.empty() ? "  " : "    ") + std::string(entry.term);
+        // A term too long for its column has its meaning start on the next line.
+        if (line.size() + 1 > kTermColumn) {
+          text.append(line).append("\n");
+          line.clear();
+        }
         for (std::string_view part : entry.meaning) {
           line.resize(std::max(line.size() + 1, kTermColumn), ' ');
           text.append(line).append(part).append("\n");
