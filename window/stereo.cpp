@@ -101,32 +101,37 @@ Views Arrange(int shift, bool swap) {
   return views;
 }
 
-DecodedFrame Black() {
-  DecodedFrame frame;
-  frame.pixels.assign(static_cast<std::size_t>(kFrameWidth) * kFrameHeight, 0);
-  return frame;
+using Row = std::uint32_t*;
+
+// Row `y` of a picture `width` pixels wide.
+Row RowOf(DecodedFrame& picture, std::size_t width, int y) {
+  return picture.pixels.data() + width * static_cast<std::size_t>(y);
 }
 
-std::size_t Index(int x, int y) {
-  return static_cast<std::size_t>(y) * kFrameWidth + static_cast<std::size_t>(x);
+const std::uint32_t* PairRow(const DecodedFrame& pair, int y) {
+  return pair.pixels.data() + static_cast<std::size_t>(kFrameWidth) * static_cast<std::size_t>(y);
 }
 
-// Draws `view`'s covered columns with the canvas's first column at column `left` of `out`.
-void Draw(const DecodedFrame& pair, const Placed& view, const Views& views, DecodedFrame& out,
-          int left) {
-  for (int y = 0; y < kFrameHeight; ++y) {
-    std::copy_n(pair.pixels.begin() +
-                    static_cast<std::ptrdiff_t>(Index(view.source_left + views.first - view.at, y)),
-                views.end - views.first,
-                out.pixels.begin() + static_cast<std::ptrdiff_t>(Index(left + views.first, y)));
-  }
+// Copies `view`'s covered columns of row `y` to `out`, the canvas's first column at
+// `out[0]`; the rest of `out` is left as it is.
+void Draw(const DecodedFrame& pair, const Placed& view, const Views& views, int y, Row out) {
+  std::copy_n(PairRow(pair, y) + view.source_left + views.first - view.at, views.end - views.first,
+              out + views.first);
 }
 
-// One eye's view placed as `left` and `right` place theirs, centred on black.
-DecodedFrame Alone(const DecodedFrame& pair, const Placed& view, const Views& views) {
-  DecodedFrame out = Black();
-  Draw(pair, view, views, out, kCentredLeft);
-  return out;
+// Row `y` of one eye's view placed as `left` and `right` place theirs, centred on black.
+void Alone(const DecodedFrame& pair, const Placed& view, const Views& views, int y, Row out) {
+  std::fill_n(out, kFrameWidth, 0u);
+  Draw(pair, view, views, y, out + kCentredLeft);
+}
+
+// Each picture black, `width` x `height`, reusing what `into` already holds.
+void Blank(StereoPictures& into, std::size_t count, int width, int height) {
+  into.width = width;
+  into.height = height;
+  into.pictures.resize(count);
+  for (DecodedFrame& picture : into.pictures)
+    picture.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
 }
 
 std::uint32_t Mix(const AnaglyphMatrices& m, std::uint32_t left_eye, std::uint32_t right_eye) {
@@ -147,16 +152,17 @@ std::uint32_t Mix(const AnaglyphMatrices& m, std::uint32_t left_eye, std::uint32
   return out;
 }
 
-DecodedFrame Anaglyph(const DecodedFrame& pair, const Views& views, const AnaglyphMatrices& m) {
-  DecodedFrame out = Black();
+void Anaglyph(const DecodedFrame& pair, const Views& views, const AnaglyphMatrices& m,
+              DecodedFrame& out) {
   for (int y = 0; y < kFrameHeight; ++y) {
-    for (int u = views.first; u < views.end; ++u) {
-      out.pixels[Index(kCentredLeft + u, y)] =
-          Mix(m, pair.pixels[Index(views.for_left.source_left + u - views.for_left.at, y)],
-              pair.pixels[Index(views.for_right.source_left + u - views.for_right.at, y)]);
-    }
+    const std::uint32_t* left_eye =
+        PairRow(pair, y) + views.for_left.source_left - views.for_left.at;
+    const std::uint32_t* right_eye =
+        PairRow(pair, y) + views.for_right.source_left - views.for_right.at;
+    const Row row = RowOf(out, kFrameWidth, y) + kCentredLeft;
+    for (int u = views.first; u < views.end; ++u)
+      row[u] = Mix(m, left_eye[u], right_eye[u]);
   }
-  return out;
 }
 
 // The channels' mean, rounded half up.
@@ -169,71 +175,70 @@ std::uint32_t Mean(std::uint32_t a, std::uint32_t b) {
 
 // Each eye's whole picture squeezed into half the frame, the first eye's in the left (or
 // top) half: a television stretches each half back to the whole screen.
-DecodedFrame Halves(const DecodedFrame& first, const DecodedFrame& second, bool side_by_side) {
-  DecodedFrame out = Black();
-  const DecodedFrame* eyes[] = {&first, &second};
+void Halves(const DecodedFrame& pair, const Views& views, bool side_by_side, DecodedFrame& out) {
+  std::array<std::uint32_t, kFrameWidth> first{}, second{};
   if (side_by_side) {
     for (int y = 0; y < kFrameHeight; ++y) {
-      for (int x = 0; x < kFrameWidth; ++x) {
-        const DecodedFrame& eye = *eyes[x / kViewWidth];
-        const int from = 2 * (x % kViewWidth);
-        out.pixels[Index(x, y)] = Mean(eye.pixels[Index(from, y)], eye.pixels[Index(from + 1, y)]);
+      Alone(pair, views.for_left, views, y, first.data());
+      Alone(pair, views.for_right, views, y, second.data());
+      const Row row = RowOf(out, kFrameWidth, y);
+      for (std::size_t x = 0; x < kViewWidth; ++x) {
+        row[x] = Mean(first[2 * x], first[2 * x + 1]);
+        row[kViewWidth + x] = Mean(second[2 * x], second[2 * x + 1]);
       }
     }
   } else {
     constexpr int kHalfHeight = kFrameHeight / 2;
     for (int y = 0; y < kFrameHeight; ++y) {
-      const DecodedFrame& eye = *eyes[y / kHalfHeight];
+      const Placed& view = y < kHalfHeight ? views.for_left : views.for_right;
       const int from = 2 * (y % kHalfHeight);
-      for (int x = 0; x < kFrameWidth; ++x)
-        out.pixels[Index(x, y)] = Mean(eye.pixels[Index(x, from)], eye.pixels[Index(x, from + 1)]);
+      Alone(pair, view, views, from, first.data());
+      Alone(pair, view, views, from + 1, second.data());
+      const Row row = RowOf(out, kFrameWidth, y);
+      for (std::size_t x = 0; x < kFrameWidth; ++x)
+        row[x] = Mean(first[x], second[x]);
     }
   }
-  return out;
 }
 
-// The two eyes' pictures woven in the screen's own pixels: `even` on the screen rows
-// (columns, squares) whose number is even counting from the screen's top-left, `odd` on
-// the rest. Built at the scale the screen shows, since scaling a woven picture would give
-// each eye whole blocks of the other's rows; at scale 2 and above each frame row covers
-// an even and an odd screen row, so each eye still sees every row of its view.
-DecodedFrame Weave(const DecodedFrame& even, const DecodedFrame& odd, StereoMode mode, int scale,
-                   int screen_x, int screen_y) {
+// The two eyes' pictures woven in the screen's own pixels: the left eye's on the screen
+// rows (columns, squares) whose number is even counting from the screen's top-left, the
+// right eye's on the rest. Built at the scale the screen shows, since scaling a woven
+// picture would give each eye whole blocks of the other's rows; at scale 2 and above each
+// frame row covers an even and an odd screen row, so each eye still sees every row of
+// its view.
+void Weave(const DecodedFrame& pair, const Views& views, const StereoSettings& settings, int scale,
+           DecodedFrame& out) {
   const auto width = static_cast<std::size_t>(kFrameWidth) * static_cast<std::size_t>(scale);
-  DecodedFrame out;
-  out.pixels.resize(width * static_cast<std::size_t>(kFrameHeight) *
-                    static_cast<std::size_t>(scale));
-  const DecodedFrame* eyes[] = {&even, &odd};
-  // One screen row for each parity of the screen's row number, made from a frame row
-  // when it is first needed, then copied to each screen row of that parity.
-  std::array<std::vector<std::uint32_t>, 2> lines{std::vector<std::uint32_t>(width),
-                                                  std::vector<std::uint32_t>(width)};
+  const bool odd_x = (settings.screen_x & 1) != 0;
+  std::array<std::array<std::uint32_t, kFrameWidth>, 2> eyes{};  // a frame row of each
   for (int y = 0; y < kFrameHeight; ++y) {
-    std::array<bool, 2> made{false, false};
+    Alone(pair, views.for_left, views, y, eyes[0].data());
+    Alone(pair, views.for_right, views, y, eyes[1].data());
+    // The first screen row of each parity is made from the frame row; the others copy it.
+    std::array<Row, 2> made{nullptr, nullptr};
     for (int i = 0; i < scale; ++i) {
-      const int row = y * scale + i;
-      const auto parity = static_cast<std::size_t>((screen_y + row) & 1);
-      std::vector<std::uint32_t>& line = lines[parity];
-      if (!made[parity]) {
-        made[parity] = true;
-        std::size_t at = 0;
-        for (int x = 0; x < kFrameWidth; ++x) {
-          for (int j = 0; j < scale; ++j, ++at) {
-            const int column = screen_x + static_cast<int>(at);
-            const int eye = mode == StereoMode::kRows ? static_cast<int>(parity)
-                            : mode == StereoMode::kColumns
-                                ? column & 1
-                                : (column + static_cast<int>(parity)) & 1;
-            line[at] = eyes[eye]->pixels[Index(x, y)];
-          }
+      const int screen_row = y * scale + i;
+      const Row row = RowOf(out, width, screen_row);
+      const auto parity = static_cast<std::size_t>((settings.screen_y + screen_row) & 1);
+      if (made[parity] != nullptr) {
+        std::copy_n(made[parity], width, row);
+        continue;
+      }
+      made[parity] = row;
+      // Which eye the screen column `x` of this row belongs to: by row, by column, or by both.
+      std::size_t at = 0;
+      for (std::size_t x = 0; x < kFrameWidth; ++x) {
+        for (int j = 0; j < scale; ++j, ++at) {
+          const std::size_t column = (at & 1) ^ (odd_x ? 1 : 0);
+          const std::size_t eye = settings.mode == StereoMode::kRows      ? parity
+                                  : settings.mode == StereoMode::kColumns ? column
+                                                                          : column ^ parity;
+          row[at] = eyes[eye][x];
         }
       }
-      std::copy(
-          line.begin(), line.end(),
-          out.pixels.begin() + static_cast<std::ptrdiff_t>(width * static_cast<std::size_t>(row)));
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -278,67 +283,79 @@ int ClampedConvergence(int convergence) {
   return std::clamp(convergence, kLeastConvergence, kMostConvergence);
 }
 
-StereoPictures ComposeStereo(DecodedFrame pair, const StereoSettings& settings) {
+void ComposeStereo(const DecodedFrame& pair, const StereoSettings& settings, StereoPictures& into) {
   const StereoModeInfo& info = StereoModeInfoOf(settings.mode);
   const int shift = info.fuses ? info.default_shift + ClampedConvergence(settings.convergence) : 0;
   const Views views = Arrange(shift, settings.swap);
-  StereoPictures shown;
-  auto& pictures = shown.pictures;
+  switch (info.output) {
+    case StereoOutput::kFrame:
+    case StereoOutput::kHalves:
+      Blank(into, 1, kFrameWidth, kFrameHeight);
+      break;
+    case StereoOutput::kAlternating:
+      Blank(into, 2, kFrameWidth, kFrameHeight);
+      break;
+    case StereoOutput::kScreenPixels: {
+      const int scale = std::max(1, settings.scale);
+      Blank(into, 1, kFrameWidth * scale, kFrameHeight * scale);
+      break;
+    }
+  }
+  DecodedFrame& out = into.pictures.front();
   switch (settings.mode) {
     case StereoMode::kCross:
     case StereoMode::kParallel: {
-      if (settings.mode == StereoMode::kCross && shift == 0 && !settings.swap) {
-        pictures.push_back(std::move(pair));  // as built in
-        break;
-      }
       const bool cross = settings.mode == StereoMode::kCross;
-      DecodedFrame out = Black();
-      Draw(pair, views.for_right, views, out, cross ? 0 : kViewWidth);
-      Draw(pair, views.for_left, views, out, cross ? kViewWidth : 0);
-      pictures.push_back(std::move(out));
+      for (int y = 0; y < kFrameHeight; ++y) {
+        const Row row = RowOf(out, kFrameWidth, y);
+        Draw(pair, views.for_right, views, y, row + (cross ? 0 : kViewWidth));
+        Draw(pair, views.for_left, views, y, row + (cross ? kViewWidth : 0));
+      }
       break;
     }
     case StereoMode::kAnaglyph:
-      pictures.push_back(Anaglyph(pair, views, kRedCyanDubois));
+      Anaglyph(pair, views, kRedCyanDubois, out);
       break;
     case StereoMode::kAnaglyphGray:
-      pictures.push_back(Anaglyph(pair, views, kRedCyanGray));
+      Anaglyph(pair, views, kRedCyanGray, out);
       break;
     case StereoMode::kGreenMagenta:
-      pictures.push_back(Anaglyph(pair, views, kGreenMagentaDubois));
+      Anaglyph(pair, views, kGreenMagentaDubois, out);
       break;
     case StereoMode::kAmberBlue:
-      pictures.push_back(Anaglyph(pair, views, kAmberBlueDubois));
+      Anaglyph(pair, views, kAmberBlueDubois, out);
       break;
     case StereoMode::kLeft:
-      pictures.push_back(Alone(pair, views.for_left, views));
-      break;
     case StereoMode::kRight:
-      pictures.push_back(Alone(pair, views.for_right, views));
-      break;
     case StereoMode::kWiggle:
-      // Placed as the anaglyph places them, so that the scene's middle depth stays still
-      // and the near and far parts rock about it.
-      pictures.push_back(Alone(pair, views.for_left, views));
-      pictures.push_back(Alone(pair, views.for_right, views));
+      // Wiggle places each view as the anaglyph does, so that the scene's middle depth
+      // stays still and the near and far parts rock about it.
+      for (int y = 0; y < kFrameHeight; ++y) {
+        if (settings.mode != StereoMode::kRight)
+          Draw(pair, views.for_left, views, y, RowOf(out, kFrameWidth, y) + kCentredLeft);
+        if (settings.mode != StereoMode::kLeft)
+          Draw(pair, views.for_right, views, y,
+               RowOf(into.pictures.back(), kFrameWidth, y) + kCentredLeft);
+      }
       break;
     case StereoMode::kRows:
     case StereoMode::kColumns:
-    case StereoMode::kCheckerboard: {
-      const int scale = std::max(1, settings.scale);
-      shown.width = kFrameWidth * scale;
-      shown.height = kFrameHeight * scale;
-      pictures.push_back(Weave(Alone(pair, views.for_left, views),
-                               Alone(pair, views.for_right, views), settings.mode, scale,
-                               settings.screen_x, settings.screen_y));
+    case StereoMode::kCheckerboard:
+      Weave(pair, views, settings, std::max(1, settings.scale), out);
       break;
-    }
     case StereoMode::kSideBySideHalf:
     case StereoMode::kTopBottomHalf:
-      pictures.push_back(Halves(Alone(pair, views.for_left, views),
-                                Alone(pair, views.for_right, views),
-                                settings.mode == StereoMode::kSideBySideHalf));
+      Halves(pair, views, settings.mode == StereoMode::kSideBySideHalf, out);
       break;
+  }
+}
+
+StereoPictures ComposeStereo(DecodedFrame pair, const StereoSettings& settings) {
+  StereoPictures shown;
+  if (settings.mode == StereoMode::kCross && settings.convergence == 0 && !settings.swap) {
+    shown.pictures.push_back(std::move(pair));  // as built in
+  } else {
+    ComposeStereo(pair, settings, shown);
   }
   return shown;
 }

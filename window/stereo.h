@@ -128,6 +128,10 @@ struct StereoPictures {
 // sideways; the columns where a view has no partner in the other are black. Taken by
 // value, so that the cross-eyed mode hands a frame back without copying it.
 StereoPictures ComposeStereo(DecodedFrame pair, const StereoSettings& settings);
+// The same into `into`, whose pictures' memory is used again: a picture made every frame
+// (the interleaved modes, 12 MB at scale 4) then costs no fresh memory, which the system
+// has to clear and map page by page.
+void ComposeStereo(const DecodedFrame& pair, const StereoSettings& settings, StereoPictures& into);
 
 // The first picture of `mode` at its default settings, at scale 1 from the screen's
 // top-left: the whole of what a kFrame mode shows.
