@@ -141,7 +141,9 @@ for (const [query, line] of [
   ['?scale=9', 'straight-four: --scale takes a whole number from 1 to 8, not "9"'],
   [
     '?stereo=sideways',
-    'straight-four: --stereo takes cross, parallel, anaglyph, left or right, ' + 'not "sideways"',
+    'straight-four: --stereo takes cross, parallel, anaglyph, anaglyph-gray, green-magenta, ' +
+      'amber-blue, left, right, wiggle, rows, columns, checkerboard, side-by-side-half or ' +
+      'top-bottom-half, not "sideways"',
   ],
   ['?scale', 'straight-four: --scale takes a whole number from 1 to 8; none given'],
   ['?zoom=2', 'straight-four: unknown option "--zoom=2"'],

@@ -803,13 +803,15 @@ TEST_F(wine_settings_file, chooses_the_stereo_mode) {
 // A bad line: a warning box with its one line, before any window; closed, the program
 // starts with that key's default.
 TEST_F(wine_settings_file, a_bad_line_is_told_in_a_box_and_the_program_starts) {
-  Write("stereo = wiggle\n");
+  Write("stereo = hologram\n");
   const std::optional<Box> box = StartAndReadBox();
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->window, "none");
   EXPECT_EQ(box->text, "straight-four: " + WindowsName() +
-                           ":1: stereo takes cross, parallel, anaglyph, left or right, not "
-                           "\"wiggle\"; using cross");
+                           ":1: stereo takes cross, parallel, anaglyph, anaglyph-gray, "
+                           "green-magenta, amber-blue, left, right, wiggle, rows, columns, "
+                           "checkerboard, side-by-side-half or top-bottom-half, not "
+                           "\"hologram\"; using cross");
   FindWindowAfterBox();
   ASSERT_FALSE(HasFatalFailure());
   frames_ = &FramesIn(StereoMode::kCross);
@@ -892,7 +894,9 @@ INSTANTIATE_TEST_SUITE_P(modes, wine_stereo,
 // control characters shown, not obeyed.
 TEST(wine_command_line, messages_in_a_box_and_the_exit_code) {
   const std::string bad_scale = "--scale takes a whole number from 1 to 8, not ";
-  const std::string bad_stereo = "--stereo takes cross, parallel, anaglyph, left or right, not ";
+  const std::string bad_stereo =
+      "--stereo takes cross, parallel, anaglyph, anaglyph-gray, green-magenta, amber-blue, left, "
+      "right, wiggle, rows, columns, checkerboard, side-by-side-half or top-bottom-half, not ";
   struct Case {
     std::vector<std::string> arguments;
     std::string text;
@@ -902,7 +906,7 @@ TEST(wine_command_line, messages_in_a_box_and_the_exit_code) {
       {{"--help"}, HelpText(HelpLayout::kProportional), 0},
       {{"--version"}, VersionText(), 0},
       {{"--scale", "9"}, UsageErrorText(bad_scale + "\"9\""), kExitUsage},
-      {{"--stereo", "wiggle"}, UsageErrorText(bad_stereo + "\"wiggle\""), kExitUsage},
+      {{"--stereo", "hologram"}, UsageErrorText(bad_stereo + "\"hologram\""), kExitUsage},
       // Windows' quoting keeps an argument with a space in it whole.
       {{"--stereo", "left eye"}, UsageErrorText(bad_stereo + "\"left eye\""), kExitUsage},
       {{"--fullscreen"}, UsageErrorText("unknown option \"--fullscreen\""), kExitUsage},
