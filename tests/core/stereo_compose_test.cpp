@@ -160,8 +160,8 @@ TEST(stereo_compose_test, convergence_stops_at_its_limits) {
 DecodedFrame PointIn(Eye eye, int x) {
   DecodedFrame pair;
   pair.pixels.assign(static_cast<std::size_t>(kFrameWidth) * kFrameHeight, 0);
-  pair.pixels[static_cast<std::size_t>(200 * kFrameWidth + (eye == kLeftEye ? kView : 0) + x)] =
-      0xFFFFFF;
+  const int column = (eye == kLeftEye ? kView : 0) + x;
+  pair.pixels[std::size_t{200} * kFrameWidth + static_cast<std::size_t>(column)] = 0xFFFFFF;
   return pair;
 }
 

@@ -131,7 +131,7 @@ TEST(ViewerCommandLine, HelpAndVersionPrintAndExit) {
     std::string starts;
   };
   const Case cases[] = {
-      {{"--help"}, "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"},
+      {{"--help"}, "Usage: straight-four [--scale N] [--stereo MODE] [--convergence N] [--swap]\n"},
       {{"--version"}, "straight-four "},
       {{"-V"}, "straight-four "},
       {{"-h"}, "Usage: "},
