@@ -5,11 +5,9 @@
 // its scale and the input stay as they are.
 //
 // The anaglyph matrices are applied to the pixels' stored, gamma-encoded values, not to
-// linear light. Their author derived them for linear RGB, but the stored values are what
-// every anaglyph the program has shown was made from, and what most viewers of
-// anaglyphs use: the frames are mostly greys and muted metal, where the two differ
-// little, while linearising would cost two conversions a pixel and shift every
-// anaglyph's colours from what people's glasses have been tuned against.
+// linear light. Their author worked in linear RGB, but linearising would cost two
+// conversions a pixel and shift every anaglyph from the colours it has always had here,
+// while the frames, mostly greys and muted metal, are where the two differ least.
 #pragma once
 
 #include <optional>
@@ -45,8 +43,9 @@ enum class StereoMode {
 enum class StereoOutput {
   kFrame,         // one frame-sized picture, drawn at the window's scale
   kAlternating,   // two frame-sized pictures, shown in turn (wiggle)
-  kScreenPixels,  // one picture in the screen's own pixels, drawn at scale 1: it depends
-                  // on the scale and on where on the screen the picture lies
+  kScreenPixels,  // one picture in the screen's own pixels, drawn at scale 1 where the
+                  // picture goes: it depends on the scale and on where on the screen
+                  // the picture lies
   kHalves,        // one frame-sized picture whose halves a television stretches to the
                   // whole screen each: in full screen each half must be centred in its
                   // half of the screen, or the two eyes' pictures land far apart
