@@ -398,5 +398,30 @@ TEST(stereo_compose_test, television_halves_squeeze_each_eyes_whole_picture) {
   EXPECT_EQ(lit.size(), 2u * (186 - 70 + 1));
 }
 
+TEST(stereo_compose_test, pictures_made_again_in_kept_memory_are_as_new) {
+  // From mode to mode, size to size and back: nothing of the last picture stays behind.
+  const StereoSettings sequence[] = {
+      {.mode = StereoMode::kWiggle},
+      {.mode = StereoMode::kRows, .scale = 3, .screen_x = 1},
+      {.mode = StereoMode::kCross, .convergence = -64},
+      {.mode = StereoMode::kCheckerboard, .swap = true, .scale = 2},
+      {.mode = StereoMode::kAmberBlue, .convergence = 64},
+      {.mode = StereoMode::kLeft},
+      {.mode = StereoMode::kWiggle, .swap = true},
+  };
+  const DecodedFrame pair = TaggedPair();
+  StereoPictures kept;
+  for (const StereoSettings& settings : sequence) {
+    SCOPED_TRACE(StereoModeName(settings.mode));
+    ComposeStereo(pair, settings, kept);
+    const StereoPictures fresh = ComposeStereo(pair, settings);
+    EXPECT_EQ(kept.width, fresh.width);
+    EXPECT_EQ(kept.height, fresh.height);
+    ASSERT_EQ(kept.pictures.size(), fresh.pictures.size());
+    for (std::size_t p = 0; p < fresh.pictures.size(); ++p)
+      EXPECT_TRUE(kept.pictures[p].pixels == fresh.pictures[p].pixels) << "picture " << p;
+  }
+}
+
 }  // namespace
 }  // namespace sf
