@@ -11,14 +11,21 @@
 namespace sf {
 namespace {
 
-// Decodes `size` bytes at `jpeg` into 512 x 384 pixels at `out`, each as the bytes R, G,
-// B, A (page.js).
-// Returns 0, or 1 when the browser cannot decode them (its reason then in `reason`), or
-// 2 when the image has another size (written to `size_out`).
+// What sf_decode_jpeg answers; the page's script names the same numbers (SFDecode in
+// window/web/page/constants.js), and tests/web/constants.test.mjs holds the two together.
+enum class BrowserDecode : int { kDecoded = 0, kUnreadable = 1, kOtherSize = 2 };
+
+// Decodes `size` bytes at `jpeg` into `width` x `height` pixels at `out`, each as the
+// bytes R, G, B, A. Answers kUnreadable when the browser cannot decode them (its reason
+// then in `reason`), or kOtherSize when the image has another size (written to
+// `size_out`).
 EM_ASYNC_JS(int, sf_decode_jpeg,
-            (const std::uint8_t* jpeg, int size, std::uint32_t* out, char* reason, int reason_size,
-             int* size_out),
-            { return await SFPage.decodeJpeg(jpeg, size, out, reason, reason_size, size_out); });
+            (const std::uint8_t* jpeg, int size, int width, int height, std::uint32_t* out,
+             char* reason, int reason_size, int* size_out),
+            {
+              return await SFPage.decodeJpeg(jpeg, size, width, height, out, reason, reason_size,
+                                             size_out);
+            });
 
 }  // namespace
 
@@ -31,13 +38,14 @@ DecodedFrame DecodeFrameJpeg(std::span<const std::uint8_t> jpeg, std::string_vie
   decoded.pixels.resize(static_cast<std::size_t>(kFrameWidth) * kFrameHeight);
   char reason[200] = "";
   int size[2] = {0, 0};
-  const int result = sf_decode_jpeg(jpeg.data(), static_cast<int>(jpeg.size()),
-                                    decoded.pixels.data(), reason, sizeof reason, size);
-  if (result == 1) {
+  const auto result = static_cast<BrowserDecode>(
+      sf_decode_jpeg(jpeg.data(), static_cast<int>(jpeg.size()), kFrameWidth, kFrameHeight,
+                     decoded.pixels.data(), reason, sizeof reason, size));
+  if (result == BrowserDecode::kUnreadable) {
     if (!EndsWithEndOfImage(jpeg)) FailJpeg(frame, JpegFault::kCutShort);
     FailJpeg(frame, JpegFault::kUnreadable, reason);
   }
-  if (result == 2) FailJpegSize(frame, size[0], size[1]);
+  if (result == BrowserDecode::kOtherSize) FailJpegSize(frame, size[0], size[1]);
   if (!EndsWithEndOfImage(jpeg)) FailJpeg(frame, JpegFault::kCutShort);
   // R, G, B, A in memory, read as a little-endian word, into 0x00RRGGBB. Here rather
   // than in the page's script: the first frame waits for it, and WebAssembly does it

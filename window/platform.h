@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "engine/delay.h"
-#include "window/fit_scale.h"
 #include "frames/builtin_frames.h"
+#include "window/fit_scale.h"
 #include "window/input_router.h"  // DoubleClickRules
 #include "window/viewport_look.h"
 

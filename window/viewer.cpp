@@ -10,11 +10,11 @@
 
 #include "engine/form_activate.h"
 #include "engine/quit.h"
+#include "frames/builtin_frames.h"
 #include "input/keyboard.h"
 #include "window/command_line.h"
 #include "window/ending.h"
 #include "window/fit_scale.h"
-#include "frames/builtin_frames.h"
 #include "window/keys_panel.h"
 #include "window/settings.h"
 #include "window/viewport.h"
@@ -29,13 +29,17 @@ bool IsCommandKey(std::uint32_t code_point) {
   return code_point <= 0xFF && CommandKeyFor(static_cast<int>(code_point)) != nullptr;
 }
 
+// The picture centred; the client area's origin lies its border's width up and left.
+Layout CentredLayout(ScreenSize screen, int scale) {
+  return {scale, (screen.width - kFrameWidth * scale) / 2 - kInteriorLeft * scale,
+          (screen.height - kFrameHeight * scale) / 2 - kInteriorTop * scale};
+}
+
 }  // namespace
 
 Layout FullScreenLayout(ScreenSize screen) {
   const int scale = std::max(1, std::min(screen.width / kFrameWidth, screen.height / kFrameHeight));
-  // The picture centred; the client area's origin lies its border's width up and left.
-  return {scale, (screen.width - kFrameWidth * scale) / 2 - kInteriorLeft * scale,
-          (screen.height - kFrameHeight * scale) / 2 - kInteriorTop * scale};
+  return CentredLayout(screen, scale);
 }
 
 StereoMode NextStereoMode(StereoMode mode) {
@@ -325,11 +329,8 @@ void Viewer::Resized(int width, int height, bool full_screen) {
     window_size_ = {width, height};
     Layout layout = full_screen ? FullScreenLayout(window_size_) : Layout{window_scale_, 0, 0};
     // A full-screen scale the pictures cannot be drawn at gives way to the window's.
-    if (layout.scale > window_scale_ && platform_.CannotScale(layout.scale)) {
-      layout = {window_scale_,
-                (width - kFrameWidth * window_scale_) / 2 - kInteriorLeft * window_scale_,
-                (height - kFrameHeight * window_scale_) / 2 - kInteriorTop * window_scale_};
-    }
+    if (layout.scale > window_scale_ && platform_.CannotScale(layout.scale))
+      layout = CentredLayout(window_size_, window_scale_);
     if (layout.scale != layout_.scale) clicks_.reset();
     layout_ = layout;
     if (was_full_screen && !full_screen) {

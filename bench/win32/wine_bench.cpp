@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/win32/wine_harness.h"
 #include "frames/builtin_frames.h"
+#include "tests/win32/wine_harness.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
 

@@ -19,21 +19,23 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/window/running_program.h"
 #include "tests/xharness/x_harness.h"
 #include "window/viewport.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using sf::bench::CpuSeconds;
+using sf::bench::ParkPointer;
+using sf::bench::ScheduledSeconds;
+using sf::bench::WindowOf;
 using sf::xharness::Clock;
 using sf::xharness::Process;
 using sf::xharness::XClient;
@@ -45,36 +47,6 @@ constexpr auto kPhase = 10s;
 constexpr auto kSettle = 1500ms;
 
 constexpr double kStartUpFps = 8.0;  // a pass every 1000001 counts of 125 ns
-
-// CPU seconds the process has used so far, all its threads, as a system monitor reads
-// them: utime + stime from /proc/<pid>/stat, in clock ticks (10 ms), so over a phase
-// the figure is good to about 0.2% of one core.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The command name in parentheses may hold spaces; the fields after it do not.
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) throw std::runtime_error("cannot read /proc/<pid>/stat");
-  std::istringstream fields(line.substr(close + 2));
-  const std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
-  if (field.size() < 13) throw std::runtime_error("short /proc/<pid>/stat");
-  // utime and stime are the file's 14th and 15th fields; its 3rd is field[0] here.
-  const double ticks = std::stod(field[11]) + std::stod(field[12]);
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The same in nanoseconds from the scheduler (the first field of each thread's
-// schedstat), precise enough to compare two small figures.
-double ScheduledSeconds(pid_t pid) {
-  double seconds = 0;
-  for (const auto& task :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-    std::ifstream in(task.path() / "schedstat");
-    double nanoseconds = 0;
-    if (in >> nanoseconds) seconds += nanoseconds * 1e-9;
-  }
-  return seconds;
-}
 
 // Tasks running or ready to run on the whole machine right now, ours included: how
 // much the viewer had to compete for the two cores.
@@ -239,20 +211,6 @@ class CpuHogs {
  private:
   std::vector<pid_t> pids_;
 };
-
-// Off every window, so that no pointer event changes the viewer's pace.
-void ParkPointer(XClient& x) {
-  Display* d = x.display();
-  x.MovePointer(DefaultRootWindow(d), DisplayWidth(d, DefaultScreen(d)) - 1,
-                DisplayHeight(d, DefaultScreen(d)) - 1);
-}
-
-XWindow WindowOf(XClient& x, const std::string& title, const Process& program) {
-  const auto window = x.FindWindow(title, 20s);
-  if (!window)
-    throw std::runtime_error("no window titled \"" + title + "\": " + program.StandardError());
-  return *window;
-}
 
 bool NearStartUpPace(double fps) {
   return fps >= kStartUpFps * 0.95 && fps <= kStartUpFps * 1.05;

@@ -22,13 +22,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/window/running_program.h"
 #include "tests/xharness/x_harness.h"
 #include "tests/xharness/x_resources.h"
 #include "window/viewport.h"
@@ -36,6 +36,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using sf::bench::StatusKb;
 using sf::xharness::Clock;
 using sf::xharness::Pixmaps;
 using sf::xharness::Process;
@@ -48,21 +49,6 @@ constexpr auto kFirstMinute = 60s;
 constexpr long kTargetKb = 64;
 // Two presses this close in time and place are a double-click, which quits.
 constexpr auto kClickSpacing = 600ms;
-
-// A field of /proc/<pid>/status in kB, or -1 once the process is gone.
-long StatusKb(pid_t pid, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string name;
-  while (in >> name) {
-    if (name == field + ":") {
-      long kb = -1;
-      in >> kb;
-      return kb;
-    }
-    in.ignore(1 << 12, '\n');
-  }
-  return -1;
-}
 
 // A half minute's readings of RssAnon, and the pixmaps at its end, with the panel and
 // full screen as the storm left them.
@@ -102,9 +88,7 @@ int main(int argc, char** argv) {
     Xvfb xvfb({"-screen", "0", "1280x1024x24"});
     XClient x(xvfb.display_name());
     Process viewer(program, {"DISPLAY=" + xvfb.display_name()});
-    const auto found = x.FindWindow(sf::kWindowTitle, 20s);
-    if (!found) throw std::runtime_error("no viewer window: " + viewer.StandardError());
-    const XWindow window = *found;
+    const XWindow window = sf::bench::WindowOf(x, sf::kWindowTitle, viewer);
     x.Place(window, 100, 100);
     x.Focus(window);
     x.WatchPasses(window);

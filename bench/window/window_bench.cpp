@@ -8,7 +8,6 @@
 // Prints a summary with the ratios and their targets at the end. Needs the Xvfb program.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <time.h>
@@ -22,15 +21,17 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/window/running_program.h"
 #include "engine/animation_state.h"
 #include "engine/delay.h"
 #include "engine/step.h"
-#include "tests/xharness/x_harness.h"
 #include "frames/builtin_frames.h"
+#include "tests/xharness/x_harness.h"
 #include "window/viewer.h"
 #include "window/viewport.h"
 #include "window/x11/x11_platform.h"
@@ -85,28 +86,20 @@ struct StartUp {
 };
 
 // Exec to Image1 on screen; then, after `settle` (the viewer loads all its frames and
-// starts its loop), SIGTERM and the peak resident memory.
-std::optional<StartUp> RunOnce(const char* path, const char* title,
-                               std::chrono::milliseconds settle, std::string& error) {
+// starts its loop), SIGTERM and the peak resident memory. Throws std::runtime_error if
+// the program shows no window or no Image1.
+StartUp RunOnce(const char* path, const char* title, std::chrono::milliseconds settle) {
   Process program(path, {"DISPLAY=" + g_xvfb->display_name()});
-  const auto window = g_x->FindWindow(title, 20s, 1ms);
-  if (!window) {
-    error = std::string("no window from ") + path + ": " + program.StandardError();
-    return std::nullopt;
-  }
+  const XWindow window = sf::bench::WindowOf(*g_x, title, program, 20s, 1ms);
   const auto deadline = Clock::now() + 20s;
   std::optional<Clock::time_point> seen;
-  while (!(seen = ShowsImage1(*window)) && Clock::now() < deadline)
+  while (!(seen = ShowsImage1(window)) && Clock::now() < deadline)
     std::this_thread::sleep_for(500us);
-  const auto shown = seen.value_or(deadline);
-  if (!seen) {
-    error = std::string("Image1 never appeared from ") + path;
-    return std::nullopt;
-  }
+  if (!seen) throw std::runtime_error(std::string("Image1 never appeared from ") + path);
   std::this_thread::sleep_for(settle);
   program.Signal(SIGTERM);
   const auto status = program.Wait(10s);
-  return StartUp{std::chrono::duration<double, std::milli>(shown - program.started()).count(),
+  return StartUp{std::chrono::duration<double, std::milli>(*seen - program.started()).count(),
                  status ? status->max_rss_kb : 0};
 }
 
@@ -116,19 +109,19 @@ void BM_StartUp(benchmark::State& state) {
   std::vector<double> viewer_ms, xlib_ms;
   long viewer_kb = 0, xlib_kb = 0;
   for (auto _ : state) {
-    std::string error;
-    const auto xlib = RunOnce(SF_XLIB_REFERENCE_PATH, "xlib reference", 300ms, error);
-    const auto viewer =
-        xlib ? RunOnce(SF_VIEWER_PATH, sf::kWindowTitle, 1500ms, error) : std::nullopt;
-    if (!xlib || !viewer) {
-      state.SkipWithError(error.c_str());
+    StartUp xlib, viewer;
+    try {
+      xlib = RunOnce(SF_XLIB_REFERENCE_PATH, "xlib reference", 300ms);
+      viewer = RunOnce(SF_VIEWER_PATH, sf::kWindowTitle, 1500ms);
+    } catch (const std::runtime_error& error) {
+      state.SkipWithError(error.what());
       break;
     }
-    state.SetIterationTime(viewer->first_frame_ms / 1000);
-    viewer_ms.push_back(viewer->first_frame_ms);
-    xlib_ms.push_back(xlib->first_frame_ms);
-    viewer_kb = std::max(viewer_kb, viewer->peak_rss_kb);
-    xlib_kb = std::max(xlib_kb, xlib->peak_rss_kb);
+    state.SetIterationTime(viewer.first_frame_ms / 1000);
+    viewer_ms.push_back(viewer.first_frame_ms);
+    xlib_ms.push_back(xlib.first_frame_ms);
+    viewer_kb = std::max(viewer_kb, viewer.peak_rss_kb);
+    xlib_kb = std::max(xlib_kb, xlib.peak_rss_kb);
   }
   g_results["viewer first frame ms"] = Median(viewer_ms);
   g_results["xlib first frame ms"] = Median(xlib_ms);
@@ -146,19 +139,11 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Keeps the pointer off every window, so no pointer event changes the pace.
-void ParkPointer() {
-  Display* d = g_x->display();
-  XTestFakeMotionEvent(d, DefaultScreen(d), DisplayWidth(d, DefaultScreen(d)) - 1,
-                       DisplayHeight(d, DefaultScreen(d)) - 1, CurrentTime);
-  XSync(d, False);
-}
-
 // One pass of the frame loop at the fastest pace, with the real window: Step, show the
 // frame, one count and the event pump. The refresh wait is switched off; it is idle
 // time, not work.
 void BM_ViewerPassAtK0(benchmark::State& state) {
-  ParkPointer();
+  sf::bench::ParkPointer(*g_x);
   sf::AnimationState s;
   sf::X11Platform platform;
   sf::Viewer window(platform, s, {.scale = std::nullopt, .pace_to_refresh = false});
@@ -184,7 +169,7 @@ void BM_ViewerPassAtK0(benchmark::State& state) {
 
 // The Xlib program's drawing: put the 512 x 384 picture into its window.
 void BM_XlibPutPicture(benchmark::State& state) {
-  ParkPointer();
+  sf::bench::ParkPointer(*g_x);
   Display* d = XOpenDisplay(g_xvfb->display_name().c_str());
   const int screen = DefaultScreen(d);
   const Window window =

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "engine/quit.h"
+#include "frames/builtin_frames.h"
 #include "window/command_line.h"
 #include "window/ending.h"
-#include "frames/builtin_frames.h"
 #include "window/input_router.h"
 #include "window/refresh_pacer.h"
 #include "window/viewport.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/frames/stereo_measure.h"
 #include "frames/builtin_frames.h"
+#include "tests/frames/stereo_measure.h"
 #include "window/stereo.h"
 
 namespace sf {

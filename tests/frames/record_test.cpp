@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "tests/frames/committed_frames.h"
-#include "tools/render/jpeg_writer.h"
 #include "frames/builtin_frames.h"
 #include "frames/picture_record.h"
+#include "tests/frames/committed_frames.h"
+#include "tools/render/jpeg_writer.h"
 
 namespace sf {
 namespace {

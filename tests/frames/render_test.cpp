@@ -8,11 +8,11 @@
 #include <cmath>
 #include <string>
 
+#include "frames/builtin_frames.h"
+#include "frames/picture_record.h"
 #include "tests/frames/committed_frames.h"
 #include "tools/render/jpeg_writer.h"
 #include "tools/render/tracer.h"
-#include "frames/builtin_frames.h"
-#include "frames/picture_record.h"
 
 namespace sf {
 namespace {

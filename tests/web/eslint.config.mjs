@@ -12,9 +12,10 @@ export default [
     languageOptions: {sourceType: 'module', globals: {...globals.node}},
   },
   {
-    // The page's half of the backend: a plain script put ahead of emscripten's runtime
-    // and sharing its scope, whose C++ half reaches SFPage by name.
-    files: ['window/web/page.js'],
+    // The page's half of the backend: plain scripts put ahead of emscripten's runtime
+    // and sharing its scope, whose C++ half reaches SFPage by name. Each names what it
+    // takes from the others in a global comment.
+    files: ['window/web/page/*.js'],
     languageOptions: {
       sourceType: 'script',
       globals: {
@@ -36,7 +37,6 @@ export default [
         ),
       },
     },
-    rules: {'no-unused-vars': ['error', {varsIgnorePattern: '^SFPage$'}]},
   },
   {
     // Code that puppeteer runs inside the page.

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/xharness/x_harness.h"
 #include "frames/builtin_frames.h"
+#include "tests/xharness/x_harness.h"
 
 namespace sf::wine {
 

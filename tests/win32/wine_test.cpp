@@ -24,9 +24,9 @@
 #include <utility>
 
 #include "engine/animation_state.h"
+#include "frames/builtin_frames.h"
 #include "tests/win32/wine_harness.h"
 #include "window/command_line.h"
-#include "frames/builtin_frames.h"
 #include "window/keys_panel.h"
 #include "window/settings.h"
 #include "window/stereo.h"
@@ -791,66 +791,14 @@ class wine_settings_file : public wine_window {
   std::filesystem::path folder_;
 };
 
-TEST_F(wine_settings_file, chooses_the_stereo_mode) {
-  Write("# for my glasses\nstereo = left\n");
-  Open({}, 1, StereoMode::kLeft);
-  ASSERT_FALSE(HasFatalFailure());
-  EXPECT_TRUE(Running()) << "not in the left mode: " << Nearest();
-  x_->TypeKeysym(XK_Escape);
-  ExpectExitZero();
-}
-
-// A bad line: a warning box with its one line, before any window; closed, the program
-// starts with that key's default.
-TEST_F(wine_settings_file, a_bad_line_is_told_in_a_box_and_the_program_starts) {
-  Write("stereo = hologram\n");
-  const std::optional<Box> box = StartAndReadBox();
-  ASSERT_TRUE(box.has_value());
-  EXPECT_EQ(box->window, "none");
-  EXPECT_EQ(box->text, "straight-four: " + WindowsName() +
-                           ":1: stereo takes cross, parallel, anaglyph, anaglyph-gray, "
-                           "green-magenta, amber-blue, left, right, wiggle, rows, columns, "
-                           "checkerboard, side-by-side-half or top-bottom-half, not "
-                           "\"hologram\"; using cross");
-  FindWindowAfterBox();
-  ASSERT_FALSE(HasFatalFailure());
-  frames_ = &FramesIn(StereoMode::kCross);
-  EXPECT_TRUE(Running()) << "not in the cross mode: " << Nearest();
-  x_->TypeKeysym(XK_Escape);
-  ExpectExitZero();
-}
-
-// A file of nothing but bad lines (16,384 of them) is one box, naming the first three
-// and counting the rest. Every warning comes before the window, so once the window is
-// up there was no second box.
-TEST_F(wine_settings_file, a_file_of_bad_lines_is_one_box) {
-  std::string text;
-  while (text.size() < kLongestSettingsFile)
-    text += "bad\n";
-  Write(text);
-  const std::optional<Box> box = StartAndReadBox();
-  ASSERT_TRUE(box.has_value());
-  std::string expected;
-  for (int line = 1; line <= 3; ++line) {
-    expected += "straight-four: " + WindowsName() + ":" + std::to_string(line) +
-                ": \"bad\" is not key = value; ignored\n";
-  }
-  EXPECT_EQ(box->text, expected + "straight-four: " + WindowsName() +
-                           ": and 16381 more lines that cannot be used");
-  FindWindowAfterBox();
-  ASSERT_FALSE(HasFatalFailure());
-  frames_ = &FramesIn(StereoMode::kCross);
-  EXPECT_TRUE(Running()) << "not in the cross mode: " << Nearest();
-  x_->TypeKeysym(XK_Escape);
-  ExpectExitZero();
-}
-
-// Notepad's encodings: UTF-8 with a byte-order mark, and its "Unicode", UTF-16 LE.
-TEST_F(wine_settings_file, a_file_saved_by_notepad_is_read) {
+// The file as a user writes it, and in Notepad's encodings: UTF-8 with a byte-order
+// mark, and its "Unicode", UTF-16 LE.
+TEST_F(wine_settings_file, chooses_the_stereo_mode_in_every_encoding) {
   std::string utf16 = "\xff\xfe";
   for (const char c : std::string("stereo = left\r\n"))
     utf16 += std::string{c, '\0'};
   const std::pair<const char*, std::string> files[] = {
+      {"UTF-8 with a comment", "# for my glasses\nstereo = left\n"},
       {"UTF-8 with a byte-order mark", "\xef\xbb\xbfstereo = left\r\n"},
       {"UTF-16 LE", utf16},
   };
@@ -865,6 +813,70 @@ TEST_F(wine_settings_file, a_file_saved_by_notepad_is_read) {
     Close();  // the display goes after the test's connection to it
   }
 }
+
+// Lines that cannot be used: one warning box before any window, naming the first three
+// and counting the rest; closed, the program starts with the defaults for their keys.
+// Every warning comes before the window, so once the window is up there was no second
+// box.
+struct BadSettings {
+  const char* name;
+  std::string text;
+  std::string (*box)(const std::string& file);  // the box's text, given the file's name
+};
+
+void PrintTo(const BadSettings& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Nothing but bad lines, up to the most that is read: 16,384 of them.
+std::string AllBadLines() {
+  std::string text;
+  while (text.size() < kLongestSettingsFile)
+    text += "bad\n";
+  return text;
+}
+
+class wine_bad_settings : public wine_settings_file,
+                          public testing::WithParamInterface<BadSettings> {};
+
+TEST_P(wine_bad_settings, are_told_in_one_box_and_the_program_starts) {
+  Write(GetParam().text);
+  const std::optional<Box> box = StartAndReadBox();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->window, "none");
+  EXPECT_EQ(box->text, GetParam().box(WindowsName()));
+  FindWindowAfterBox();
+  ASSERT_FALSE(HasFatalFailure());
+  frames_ = &FramesIn(StereoMode::kCross);
+  EXPECT_TRUE(Running()) << "not in the cross mode: " << Nearest();
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, wine_bad_settings,
+    testing::Values(
+        BadSettings{"a_bad_value", "stereo = hologram\n",
+                    [](const std::string& file) {
+                      return "straight-four: " + file +
+                             ":1: stereo takes cross, parallel, anaglyph, anaglyph-gray, "
+                             "green-magenta, amber-blue, left, right, wiggle, rows, columns, "
+                             "checkerboard, side-by-side-half or top-bottom-half, not "
+                             "\"hologram\"; using cross";
+                    }},
+        BadSettings{"nothing_but_bad_lines", AllBadLines(),
+                    [](const std::string& file) {
+                      std::string text;
+                      for (int line = 1; line <= 3; ++line) {
+                        text += "straight-four: " + file + ":" + std::to_string(line) +
+                                ": \"bad\" is not key = value; ignored\n";
+                      }
+                      return text + "straight-four: " + file +
+                             ": and 16381 more lines that cannot be used";
+                    }}),
+    [](const testing::TestParamInfo<BadSettings>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Each mode shows exactly the shared code's picture of the frames WIC decodes, running.
 class wine_stereo : public wine_window, public testing::WithParamInterface<StereoMode> {

@@ -53,17 +53,13 @@ class FunctionKeysTest : public ViewerTest {
   void StartOn(int width, int height, bool window_manager,
                const std::vector<std::string>& args = {},
                const std::vector<std::string>& env = {}) {
-    xvfb_ = std::make_unique<Xvfb>(std::vector<std::string>{
-        "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
-    x_ = std::make_unique<XClient>(xvfb_->display_name());
+    StartServer(ScreenOf(width, height));
     if (window_manager) {
       StartWindowManager();
       if (IsSkipped() || HasFatalFailure()) return;
     }
     StartViewer(args, env);
-    const auto window = x_->FindWindow(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << "stderr: " << viewer_->StandardError();
-    Adopt(*window);
+    AdoptViewerWindow();
   }
 
   // Openbox on the server, once it answers; a window mapped before then would not be
@@ -162,16 +158,6 @@ class FunctionKeysTest : public ViewerTest {
     return AwaitWhole(screen.width, screen.height);
   }
 
-  // Waits until Shown() knows the picture.
-  int AwaitShown() {
-    const auto deadline = Clock::now() + 30s;
-    while (Clock::now() < deadline) {
-      if (const int frame = Shown(); frame >= 0) return frame;
-    }
-    ADD_FAILURE() << "the picture never became one of the expected frames";
-    return FrameCatalog::kUnknown;
-  }
-
   std::unique_ptr<Process> manager_;  // Openbox, where a test has it; ended first
 };
 
@@ -221,12 +207,7 @@ TEST_P(FullScreenTest, FillsTheScreenAtTheLargestWholeScaleAndGivesTheWindowBack
   Type(XK_F11);
   ExpectPictureAt(kInteriorLeft, kInteriorTop, 1);
   EXPECT_GE(AwaitWhole(kClientWidth, kClientHeight), 0);
-  const auto hints = x_->NormalHints(window_);
-  EXPECT_TRUE(hints.has_min && hints.has_max);
-  EXPECT_EQ(std::make_pair(hints.min_width, hints.min_height),
-            std::make_pair(kClientWidth, kClientHeight));
-  EXPECT_EQ(std::make_pair(hints.max_width, hints.max_height),
-            std::make_pair(kClientWidth, kClientHeight));
+  ExpectFixedSizeHints();
   // The window manager puts the window back and frames it again; wait for both.
   const auto deadline = Clock::now() + 30s;
   while (
@@ -404,10 +385,7 @@ TEST_F(FunctionKeysTest, TheWindowManagersOwnFullScreenIsFollowedBothWaysAndF11S
 
   x_->AskWindowState(window_, false, "_NET_WM_STATE_FULLSCREEN");
   EXPECT_GE(AwaitWindow(), 0);
-  const auto hints = x_->NormalHints(window_);
-  EXPECT_TRUE(hints.has_min && hints.has_max);
-  EXPECT_EQ(std::make_pair(hints.max_width, hints.max_height),
-            std::make_pair(kClientWidth, kClientHeight));
+  ExpectFixedSizeHints();
   const auto deadline = Clock::now() + 30s;
   while (x_->Position(window_) != place && Clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
@@ -446,7 +424,7 @@ TEST_F(FunctionKeysTest, StartsInFullScreenWhenTheSettingsFileSaysSo) {
   Type(XK_F11);
   ExpectPictureAt(kInteriorLeft, kInteriorTop, 1);
   EXPECT_GE(AwaitWhole(kClientWidth, kClientHeight), 0);
-  EXPECT_EQ(x_->NormalHints(window_).max_width, kClientWidth);
+  ExpectFixedSizeHints();
   EXPECT_EQ(viewer_->StandardError(), "");
 }
 

@@ -244,9 +244,7 @@ class ViewerWithSignalsIgnored : public ViewerTest {
     viewer_ = std::make_unique<Process>(
         "/bin/sh", std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()},
         std::vector<std::string>{"-c", "trap '' HUP INT && exec \"$0\"", SF_VIEWER_PATH});
-    const auto window = x_->FindWindow(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << "no window; stderr: " << viewer_->StandardError();
-    Adopt(*window);
+    AdoptViewerWindow();
   }
 };
 
@@ -289,9 +287,7 @@ class ViewerWithSettingsFile : public ViewerTest,
     if (!GetParam().make(file())) GTEST_SKIP() << "not possible here";
     StartServer();
     StartViewer({}, {"XDG_CONFIG_HOME=" + folder_});
-    const auto window = x_->FindWindow(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << "no window; stderr: " << viewer_->StandardError();
-    Adopt(*window);
+    AdoptViewerWindow();
   }
   void TearDown() override {
     viewer_.reset();

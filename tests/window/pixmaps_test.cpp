@@ -21,12 +21,9 @@ class PixmapsTest : public ViewerTest {
  protected:
   void SetUp() override {
     // A screen full screen takes at scale 2, with no window manager to ask.
-    xvfb_ = std::make_unique<Xvfb>(std::vector<std::string>{"-screen", "0", "1280x1024x24"});
-    x_ = std::make_unique<XClient>(xvfb_->display_name());
+    StartServer(ScreenOf(1280, 1024));
     StartViewer();
-    const auto window = x_->FindWindow(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << "stderr: " << viewer_->StandardError();
-    Adopt(*window);
+    AdoptViewerWindow();
   }
 
   // What the viewer holds once it stands still. The server counts a pixmap's bytes
@@ -36,16 +33,6 @@ class PixmapsTest : public ViewerTest {
     Type(XK_asterisk);
     WaitStill();
     return xharness::PixmapsOf(*x_, window_);
-  }
-
-  // Waits until Shown() knows the picture.
-  int AwaitShown() {
-    const auto deadline = Clock::now() + 30s;
-    while (Clock::now() < deadline) {
-      if (const int frame = Shown(); frame >= 0) return frame;
-    }
-    ADD_FAILURE() << "the picture never became one of the expected frames";
-    return FrameCatalog::kUnknown;
   }
 };
 

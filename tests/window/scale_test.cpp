@@ -23,9 +23,7 @@ class ScaledViewerTest : public ViewerTest, public ::testing::WithParamInterface
     } else {
       StartViewer({"--scale", std::to_string(scale_)});
     }
-    const auto window = x_->FindWindow(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << viewer_->StandardError();
-    Adopt(*window);
+    AdoptViewerWindow();
   }
 };
 

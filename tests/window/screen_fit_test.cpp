@@ -30,20 +30,13 @@ class ViewerOnAScreen : public ViewerTest, public ::testing::WithParamInterface<
  protected:
   void SetUp() override {
     const Screen& screen = GetParam();
-    xvfb_ = std::make_unique<Xvfb>(screen.server);
-    x_ = std::make_unique<XClient>(xvfb_->display_name());
+    StartServer(screen.server);
     x_->SetResources("Xft.dpi:\t" + std::to_string(screen.dpi) + "\n");
     for (const auto& [property, values] : screen.root)
       x_->SetRootCardinals(property, values);
-    viewer_ = std::make_unique<Process>(
-        SF_VIEWER_PATH,
-        std::vector<std::string>{"DISPLAY=" + xvfb_->display_name(), screen.render_library_broken
-                                                                         ? broken_.Environment()
-                                                                         : "LD_LIBRARY_PATH"});
-    const auto window = x_->FindWindow(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << viewer_->StandardError();
+    StartViewer({}, {screen.render_library_broken ? broken_.Environment() : "LD_LIBRARY_PATH"});
     scale_ = screen.scale;
-    Adopt(*window);
+    AdoptViewerWindow();
   }
 
   BrokenExtensionLibraries broken_;

@@ -18,9 +18,7 @@ class StereoViewerTest : public ViewerTest, public ::testing::WithParamInterface
     catalog_ = &CatalogIn(GetParam());
     StartServer();
     StartViewer({"--stereo", std::string(StereoModeName(GetParam()))});
-    const auto window = x_->FindWindow(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << viewer_->StandardError();
-    Adopt(*window);
+    AdoptViewerWindow();
   }
 };
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/animation_state.h"
-#include "tests/xharness/x_harness.h"
 #include "frames/builtin_frames.h"
+#include "tests/xharness/x_harness.h"
 #include "window/stereo.h"
 #include "window/viewport.h"
 #include "window/viewport_look.h"
@@ -106,15 +106,16 @@ class ViewerTest : public ::testing::Test {
   void SetUp() override {
     StartServer();
     StartViewer();
-    const auto window = x_->FindWindow(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << "no window titled \"" << kWindowTitle
-                        << "\"; stderr: " << viewer_->StandardError();
-    Adopt(*window);
+    AdoptViewerWindow();
   }
 
-  void StartServer() {
-    xvfb_ = std::make_unique<Xvfb>();
+  // `xvfb_arguments` as Xvfb takes them; ScreenOf() for a screen of another size.
+  void StartServer(const std::vector<std::string>& xvfb_arguments = {}) {
+    xvfb_ = std::make_unique<Xvfb>(xvfb_arguments);
     x_ = std::make_unique<XClient>(xvfb_->display_name());
+  }
+  static std::vector<std::string> ScreenOf(int width, int height) {
+    return {"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"};
   }
 
   // `env` as Process takes it, over the display.
@@ -123,6 +124,15 @@ class ViewerTest : public ::testing::Test {
     std::vector<std::string> environment = {"DISPLAY=" + xvfb_->display_name()};
     environment.insert(environment.end(), env.begin(), env.end());
     viewer_ = std::make_unique<Process>(SF_VIEWER_PATH, environment, args);
+  }
+
+  // Waits for the viewer's window and adopts it; a viewer that shows none fails the
+  // test with what it said.
+  void AdoptViewerWindow() {
+    const auto window = x_->FindWindow(kWindowTitle, 30s);
+    ASSERT_TRUE(window) << "no window titled \"" << kWindowTitle
+                        << "\"; stderr: " << viewer_->StandardError();
+    Adopt(*window);
   }
 
   // Takes `window` as the viewer's. No window manager runs here to place it away from
@@ -253,6 +263,28 @@ class ViewerTest : public ::testing::Test {
       frame = Shown();
     EXPECT_GE(frame, 1) << "the frame loop did not start";
     return frame;
+  }
+
+  // Waits until Shown() knows the picture: after a change of catalog_, until the viewer
+  // shows what it now holds.
+  int AwaitShown() {
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline) {
+      if (const int frame = Shown(); frame >= 0) return frame;
+    }
+    ADD_FAILURE() << "the picture never became one of the expected frames";
+    return FrameCatalog::kUnknown;
+  }
+
+  // The window's own size is fixed, which a window manager honours through minimum =
+  // maximum in its size hints.
+  void ExpectFixedSizeHints() {
+    const auto hints = x_->NormalHints(window_);
+    EXPECT_TRUE(hints.has_min && hints.has_max);
+    EXPECT_EQ(std::make_pair(hints.min_width, hints.min_height),
+              std::make_pair(kClientWidth, kClientHeight));
+    EXPECT_EQ(std::make_pair(hints.max_width, hints.max_height),
+              std::make_pair(kClientWidth, kClientHeight));
   }
 
   // Enters hand-crank mode from the start-up run as a user would: a click on the

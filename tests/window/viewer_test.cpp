@@ -23,13 +23,7 @@ TEST_F(ViewerTest, WindowHasTheTitleAndAFixedClientArea) {
   EXPECT_EQ(x_->NetWmName(window_), kWindowTitle);
   EXPECT_EQ(x_->WmName(window_), kWindowTitle);
   EXPECT_EQ(x_->Size(window_), std::make_pair(kClientWidth, kClientHeight));
-  // A window manager honours the fixed size through minimum = maximum.
-  const auto hints = x_->NormalHints(window_);
-  EXPECT_TRUE(hints.has_min && hints.has_max);
-  EXPECT_EQ(std::make_pair(hints.min_width, hints.min_height),
-            std::make_pair(kClientWidth, kClientHeight));
-  EXPECT_EQ(std::make_pair(hints.max_width, hints.max_height),
-            std::make_pair(kClientWidth, kClientHeight));
+  ExpectFixedSizeHints();
 }
 
 TEST_F(ViewerTest, ShowsOnlyBuiltinFramesPixelForPixel) {

@@ -1,5 +1,5 @@
 // The web backend's C++ half: each primitive is one call into the page's half
-// (page.js), which does the work with the DOM and the canvas.
+// (page/), which does the work with the DOM and the canvas.
 #include "window/web/web_platform.h"
 
 #include <emscripten/em_js.h>
@@ -11,11 +11,12 @@
 
 #include "window/command_line.h"
 #include "window/refresh_pacer.h"
+#include "window/web/page_events.h"
 
 namespace sf {
 namespace {
 
-// Each of these only forwards to page.js, where the page's state lives.
+// Each of these only forwards to the page's script, where the page's state lives.
 EM_JS(double, sf_page_dpi, (), { return SFPage.dpi(); });
 EM_JS(void, sf_page_open, (const char* title, int width, int height, std::uint32_t background),
       { SFPage.open(UTF8ToString(title), width, height, background); });
@@ -154,36 +155,37 @@ bool WebPlatform::AwaitRefresh(std::chrono::steady_clock::time_point deadline) {
 
 void WebPlatform::PumpEvents() {
   PlatformEvents& events = *events_;
-  // Kinds and fields as page.js queues them.
+  // Fields as the page's script queues them.
   double e[6];
-  for (int kind = sf_page_next_event(e); kind != 0; kind = sf_page_next_event(e)) {
+  for (auto kind = static_cast<PageEvent>(sf_page_next_event(e)); kind != PageEvent::kNone;
+       kind = static_cast<PageEvent>(sf_page_next_event(e))) {
     switch (kind) {
-      case 1:
+      case PageEvent::kCharacter:
         events.Character(static_cast<std::uint32_t>(e[0]));
         break;
-      case 2:
+      case PageEvent::kPress:
         events.Press(ToInt(e[0]), ToInt(e[1]), ToInt(e[2]), ToInt(e[3]),
                      std::chrono::milliseconds(static_cast<long long>(e[4])));
         break;
-      case 3:
+      case PageEvent::kRelease:
         events.Release(ToInt(e[0]), ToInt(e[1]), ToInt(e[2]));
         break;
-      case 4:
+      case PageEvent::kMove:
         events.Move(ToInt(e[0]), ToInt(e[1]), ToInt(e[2]), ToInt(e[3]));
         break;
-      case 5:
+      case PageEvent::kDamaged:
         events.Damaged();
         break;
-      case 6:
+      case PageEvent::kDensityChanged:
         events.DensityChanged(e[0]);
         break;
-      case 7:
+      case PageEvent::kFunctionKey:
         events.FunctionKey(ToInt(e[0]));
         break;
-      case 8:
+      case PageEvent::kResized:
         events.Resized(ToInt(e[0]), ToInt(e[1]), e[2] != 0);
         break;
-      case 9:
+      case PageEvent::kFullScreenSetBySystem:
         events.FullScreenSetBySystem(e[0] != 0);
         break;
       default:

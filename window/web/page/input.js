@@ -1,0 +1,149 @@
+// The input: keys and the pointer on the canvas, queued as the program's events.
+/* global SFPage, SFEvent, SFButton, SFShift */
+
+// The code point the program takes for Escape, as a terminal sends it.
+const ESCAPE = 27;
+// MouseEvent.button's numbering: 0 the main button, 1 the middle, 2 the secondary.
+const DOM_MIDDLE_BUTTON = 1;
+const BUTTON_BITS = [SFButton.left, SFButton.middle, SFButton.right];
+const ALL_BUTTONS = SFButton.left | SFButton.right | SFButton.middle;
+// Where a touch the browser took away is let go: off the picture, so it makes no click.
+const NOWHERE = [-1, -1];
+
+Object.assign(SFPage, {
+  listeners: [],
+  pointerType: '',
+
+  on(target, type, handler, options) {
+    target.addEventListener(type, handler, options);
+    this.listeners.push([target, type, handler, options]);
+  },
+
+  listen() {
+    const canvas = this.canvas;
+    this.on(canvas, 'keydown', e => this.key(e));
+    this.on(canvas, 'pointerdown', e => this.pointerDown(e));
+    this.on(canvas, 'pointerup', e => this.pointerUp(e));
+    this.on(canvas, 'pointercancel', e => this.pointerCancel(e));
+    this.on(canvas, 'pointermove', e => this.pointerMove(e));
+    this.on(canvas, 'mousedown', e => this.mouseButton(e, true));
+    this.on(canvas, 'mouseup', e => this.mouseButton(e, false));
+    this.on(canvas, 'dblclick', e => this.doubleTap(e));
+    this.on(canvas, 'contextmenu', e => e.preventDefault());
+    this.on(canvas, 'contextrestored', () => this.events.push([SFEvent.damaged]));
+    this.on(window, 'resize', () => this.resized());
+    this.on(document, 'fullscreenchange', () => this.fullScreenChanged());
+    this.watchDensity();
+  },
+
+  stopListening() {
+    for (const listener of this.listeners) listener[0].removeEventListener(...listener.slice(1));
+    this.listeners = [];
+  },
+
+  // Characters as the desktop's keyboard gives them: one code point a key press and
+  // each auto-repeat; shortcuts with Ctrl or the system key stay the browser's.
+  key(e) {
+    if (e.isComposing) return;
+    // F1 (the keys panel), F2 (the next stereo mode) and F11 (full screen) are the
+    // viewer's, not the browser's help page and its full screen of the whole page.
+    const fn = /^F(1|2|11)$/.exec(e.key);
+    if (fn) {
+      e.preventDefault();
+      this.events.push([SFEvent.functionKey, Number(fn[1])]);
+      return;
+    }
+    let code = -1;
+    if (e.key === 'Escape') {
+      code = ESCAPE;
+    } else if ([...e.key].length === 1) {
+      const shortcut = (e.ctrlKey || e.metaKey) && !e.getModifierState('AltGraph');
+      if (!shortcut) code = e.key.codePointAt(0);
+    }
+    if (code < 0) return;
+    e.preventDefault(); // no scrolling on space, no find bar on "/"
+    this.events.push([SFEvent.character, code]);
+  },
+
+  // A pointer position in canvas (device) pixels from its top-left, negative or past
+  // its edges while the pointer is captured.
+  at(e) {
+    const box = this.canvas.getBoundingClientRect();
+    return [
+      Math.floor(((e.clientX - box.left) * this.canvas.width) / box.width),
+      Math.floor(((e.clientY - box.top) * this.canvas.height) / box.height),
+    ];
+  },
+
+  // A button as the handlers number it (SFButton, as PointerEvent.buttons does), from
+  // MouseEvent.button's number; 0 for one they do not know.
+  buttonBit(button) {
+    return BUTTON_BITS[button] || 0;
+  },
+
+  // Every pointer is held by the canvas from a press until its release, wherever it
+  // goes meanwhile, beyond the canvas or the browser's window.
+  pointerDown(e) {
+    if (!e.isPrimary) return; // a second finger is no second pointer of the desktop
+    this.canvas.setPointerCapture(e.pointerId);
+    this.canvas.focus();
+    this.pointerType = e.pointerType;
+    // A touch or a pen press: a tap is a click. (A mouse's buttons come from
+    // mousedown, which counts clicks.)
+    if (e.pointerType !== 'mouse') this.press(e, 1);
+  },
+
+  pointerUp(e) {
+    if (e.isPrimary && e.pointerType !== 'mouse') this.release(e);
+  },
+
+  // The browser took a touch away (a system gesture): let go of it off the picture,
+  // so that it makes no click.
+  pointerCancel(e) {
+    if (e.isPrimary && e.pointerType !== 'mouse') {
+      this.events.push([SFEvent.release, SFButton.left, ...NOWHERE]);
+    }
+  },
+
+  pointerMove(e) {
+    if (!e.isPrimary) return;
+    const [x, y] = this.at(e);
+    const shift =
+      (e.shiftKey ? SFShift.shift : 0) |
+      (e.ctrlKey ? SFShift.ctrl : 0) |
+      (e.altKey ? SFShift.alt : 0);
+    this.events.push([SFEvent.move, x, y, e.buttons & ALL_BUTTONS, shift]);
+  },
+
+  // A mouse button, with the browser's count of quick presses (UIEvent.detail), which
+  // follows the system's double-click time and distance as a desktop program does:
+  // the second press of a double-click ends the viewer at once.
+  mouseButton(e, down) {
+    if (this.pointerType !== 'mouse') return; // the mouse events a tap makes after it
+    if (e.button === DOM_MIDDLE_BUTTON) e.preventDefault(); // no autoscroll on a middle press
+    if (down) {
+      this.press(e, e.detail);
+    } else {
+      this.release(e);
+    }
+  },
+
+  // A touch screen's double tap, as the browser recognises it once the second tap is
+  // over: the double-click.
+  doubleTap(e) {
+    if (this.pointerType === 'mouse') return; // counted at its second press
+    this.press(e, 2);
+  },
+
+  press(e, clicks) {
+    const bit = this.buttonBit(e.button);
+    const [x, y] = this.at(e);
+    if (bit) this.events.push([SFEvent.press, bit, x, y, clicks, Math.round(e.timeStamp)]);
+  },
+
+  release(e) {
+    const bit = this.buttonBit(e.button);
+    const [x, y] = this.at(e);
+    if (bit) this.events.push([SFEvent.release, bit, x, y]);
+  },
+});

@@ -1,0 +1,113 @@
+// The canvas alone on the screen, through the Fullscreen API, and the screen's density.
+/* global SFPage, SFEvent */
+
+Object.assign(SFPage, {
+  // Full screen: as the viewer last asked, as last asked of the browser, what an ask on
+  // its way is for (null when none is), and what the viewer last heard.
+  fullScreenWanted: false,
+  fullScreenAsked: false,
+  fullScreenPending: null,
+  fullScreen: false,
+  // The device pixel ratio the density is watched from.
+  ratio: 1,
+
+  setFullScreen(on) {
+    this.fullScreenWanted = on;
+    this.settleFullScreen();
+  },
+
+  // The browser enters and leaves full screen one step at a time, each a promise: an ask
+  // made while one is on its way waits for it, and only the last one wanted is made.
+  // Entering is asked for by a key press a moment ago, which is what lets a page take
+  // the screen; a refusal (an embedding frame that does not allow it, say) leaves the
+  // page as it was, and the viewer starts from there again.
+  settleFullScreen() {
+    if (this.over || this.fullScreenPending !== null) return;
+    const on = this.fullScreenWanted;
+    if (on === (document.fullscreenElement === this.canvas)) return;
+    this.fullScreenPending = on;
+    this.fullScreenAsked = on;
+    const done = () => {
+      this.fullScreenPending = null;
+      this.settleFullScreen();
+    };
+    const refused = () => {
+      this.fullScreenAsked = document.fullscreenElement === this.canvas;
+      if (this.fullScreenWanted === on) this.setBySystem(!on);
+      done();
+    };
+    if (on) {
+      this.canvas.requestFullscreen({navigationUI: 'hide'}).then(done, refused);
+    } else {
+      document.exitFullscreen().then(done, refused);
+    }
+  },
+
+  // The browser's own choice, which the viewer's next ask starts from.
+  setBySystem(on) {
+    this.fullScreenWanted = on;
+    this.events.push([SFEvent.fullScreenSetBySystem, on ? 1 : 0]);
+  },
+
+  // In or out, however it happened: by the viewer's key, or by the browser (its Escape
+  // key, its own controls) when it is not what was last asked of it.
+  fullScreenChanged() {
+    if (this.over) return;
+    const full = document.fullscreenElement === this.canvas;
+    if (full === this.fullScreen) return;
+    this.fullScreen = full;
+    if (this.fullScreenPending === null && full !== this.fullScreenAsked) {
+      this.fullScreenAsked = full;
+      this.setBySystem(full);
+    }
+    if (full) {
+      this.fillScreen(true);
+    } else {
+      // Back on the page at the canvas's own size, which the viewer then need not ask.
+      this.setSize(...this.pageSize, false);
+      this.events.push([SFEvent.resized, this.canvas.width, this.canvas.height, 0]);
+    }
+    this.settleFullScreen();
+  },
+
+  // The browser stretches the canvas over the whole screen; its backing store becomes
+  // the screen's device pixels, so that the viewer draws them one for one.
+  // `entered`: the viewer hears of it even when the screen is the canvas's own size.
+  fillScreen(entered) {
+    const box = this.canvas.getBoundingClientRect();
+    const ratio = this.pixelRatio();
+    const width = Math.round(box.width * ratio);
+    const height = Math.round(box.height * ratio);
+    if (width === this.canvas.width && height === this.canvas.height && !entered) return;
+    this.canvas.width = width;
+    this.canvas.height = height;
+    this.context.imageSmoothingEnabled = false;
+    this.relaidOut();
+    this.events.push([SFEvent.resized, width, height, 1]);
+  },
+
+  // The program is over: the page gives the screen back.
+  leaveFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  },
+
+  resized() {
+    if (this.over) return;
+    if (this.fullScreen) this.fillScreen(false);
+    this.densityChanged();
+  },
+
+  // The page moved to a screen of another density, or was zoomed: a media query on the
+  // ratio tells of the one, a resize of the other.
+  watchDensity() {
+    this.ratio = this.pixelRatio();
+    const query = matchMedia('(resolution: ' + this.ratio + 'dppx)');
+    query.addEventListener('change', () => this.densityChanged(), {once: true});
+  },
+
+  densityChanged() {
+    if (this.over || this.pixelRatio() === this.ratio) return;
+    this.events.push([SFEvent.densityChanged, this.dpi()]);
+    this.watchDensity();
+  },
+});
