@@ -19,8 +19,16 @@ std::string Quoted(std::string_view text) {
   return '"' + ShownValue(text) + '"';
 }
 
-const std::string kBadScale = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale);
-const std::string kBadStereo = "--stereo takes cross, parallel, anaglyph, left or right";
+std::string WholeNumbers(int least, int most) {
+  return "a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+}
+
+const std::string kBadScale = "--scale takes " + WholeNumbers(1, kMaxScale);
+const std::string kBadStereo = "--stereo takes " + StereoModeNames();
+const std::string kBadConvergence =
+    "--convergence takes " + WholeNumbers(kLeastConvergence, kMostConvergence);
+const std::string kBadWiggleRate =
+    "--wiggle-rate takes " + WholeNumbers(kLeastWiggleRate, kMostWiggleRate);
 
 // The value of option `name`, given as "--name value" or "--name=value"; nothing if
 // `args[i]` is not that option. `i` moves past a separate value.
@@ -43,7 +51,7 @@ std::string ModeList() {
   const auto modes = StereoModes();
   for (std::size_t i = 0; i < modes.size(); ++i) {
     if (i > 0) list += i + 1 == modes.size() ? " or " : ", ";
-    list += StereoModeName(modes[i]);
+    list += modes[i].name;
   }
   return list;
 }
@@ -54,6 +62,11 @@ std::variant<CommandLine, std::string> ParseAddress(std::span<const std::string_
   const std::string bad_scale =
       "scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ".";
   const std::string bad_stereo = "stereo takes " + ModeList() + ".";
+  const std::string bad_convergence =
+      "convergence takes " + WholeNumbers(kLeastConvergence, kMostConvergence) + ".";
+  const std::string bad_swap = "swap takes yes or no.";
+  const std::string bad_wiggle_rate =
+      "wiggle-rate takes " + WholeNumbers(kLeastWiggleRate, kMostWiggleRate) + ".";
   for (const std::string_view part : parts) {
     const std::size_t equals = part.find('=');
     const std::string_view name = part.substr(0, equals);
@@ -75,6 +88,21 @@ std::variant<CommandLine, std::string> ParseAddress(std::span<const std::string_
     } else if (name == "stereo") {
       line.stereo = value ? StereoModeNamed(*value) : std::nullopt;
       if (!line.stereo) return refused(bad_stereo);
+    } else if (name == "convergence") {
+      line.convergence = value ? ParseConvergence(*value) : std::nullopt;
+      if (!line.convergence) return refused(bad_convergence);
+    } else if (name == "swap") {
+      // "?swap" alone asks for it as "--swap" does.
+      if (!value || *value == "yes") {
+        line.swap = true;
+      } else if (*value == "no") {
+        line.swap = false;
+      } else {
+        return refused(bad_swap);
+      }
+    } else if (name == "wiggle-rate") {
+      line.wiggle_rate = value ? ParseWiggleRate(*value) : std::nullopt;
+      if (!line.wiggle_rate) return refused(bad_wiggle_rate);
     }
   }
   return line;
@@ -101,6 +129,16 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
       const auto mode = StereoModeNamed(**stereo);
       if (!mode) return kBadStereo + ", not " + Quoted(**stereo);
       line.stereo = *mode;
+    } else if (const auto convergence = OptionValue(args, i, "--convergence")) {
+      if (!*convergence) return kBadConvergence + "; none given";
+      line.convergence = ParseConvergence(**convergence);
+      if (!line.convergence) return kBadConvergence + ", not " + Quoted(**convergence);
+    } else if (arg == "--swap") {
+      line.swap = true;
+    } else if (const auto rate = OptionValue(args, i, "--wiggle-rate")) {
+      if (!*rate) return kBadWiggleRate + "; none given";
+      line.wiggle_rate = ParseWiggleRate(**rate);
+      if (!line.wiggle_rate) return kBadWiggleRate + ", not " + Quoted(**rate);
     } else if (arg.starts_with("-")) {
       return "unknown option " + Quoted(arg);
     } else {
@@ -137,12 +175,32 @@ bool Invisible(char32_t code) {
 
 }  // namespace
 
-std::optional<int> ParseScale(std::string_view text) {
+namespace {
+
+// A whole number from `least` to `most` in plain digits, after a minus sign or (where
+// `plus` allows one) a plus sign, and nothing else.
+std::optional<int> ParseWhole(std::string_view text, int least, int most, bool plus = false) {
+  if (plus && text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9')
+    text.remove_prefix(1);
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < 1 || value > kMaxScale) return std::nullopt;
+  if (value < least || value > most) return std::nullopt;
   return value;
+}
+
+}  // namespace
+
+std::optional<int> ParseScale(std::string_view text) {
+  return ParseWhole(text, 1, kMaxScale);
+}
+
+std::optional<int> ParseConvergence(std::string_view text) {
+  return ParseWhole(text, kLeastConvergence, kMostConvergence, true);
+}
+
+std::optional<int> ParseWiggleRate(std::string_view text) {
+  return ParseWhole(text, kLeastWiggleRate, kMostWiggleRate);
 }
 
 std::string ShownValue(std::string_view text, std::size_t longest) {
@@ -229,7 +287,7 @@ struct HelpSection {
 HelpSection OptionsSection(OptionForm form) {
   const bool address = form == OptionForm::kAddress;
   std::string_view stereo = address ? "stereo" : "--stereo";
-  return {
+  HelpSection section{
       "Options",
       {
           {address ? "scale=N" : "--scale N",
@@ -243,14 +301,24 @@ HelpSection OptionsSection(OptionForm form) {
                                       "default from the screen's density (1 below 144 dpi, 2 below",
                                       "240, else 3), as large as still fits the screen"}},
           {address ? "stereo=MODE" : "--stereo MODE", {"how each stereo pair is shown:"}},
-          {"cross", {"side by side for cross-eyed viewing (the default)"}, stereo},
-          {"parallel", {"side by side for wall-eyed (parallel) viewing"}, stereo},
-          {"anaglyph", {"one picture for red-cyan glasses, red over the left eye"}, stereo},
-          {"left", {"the left eye's view alone"}, stereo},
-          {"right", {"the right eye's view alone"}, stereo},
+      }};
+  for (const StereoModeInfo& mode : StereoModes())
+    section.entries.push_back({mode.name, {mode.serves}, stereo});
+  section.entries.insert(
+      section.entries.end(),
+      {
+          {address ? "convergence=N" : "--convergence N",
+           {"the scene N pixels nearer in depth than the mode puts it",
+            "(-64 to 64, negative for farther), where two views are fused"}},
+          {address ? "swap" : "--swap",
+           {"exchange the two views: for glasses worn the other way",
+            "round, or a 3D screen of the other parity"}},
+          {address ? "wiggle-rate=HZ" : "--wiggle-rate HZ",
+           {"how often wiggle changes view, 1 to 15 a second (6)"}},
           {address ? "help" : "-h, --help", {"show this text"}},
           {address ? "version" : "-V, --version", {"show the version"}},
-      }};
+      });
+  return section;
 }
 
 std::vector<HelpSection> HelpSections(OptionForm form) {
@@ -276,11 +344,15 @@ std::vector<HelpSection> HelpSections(OptionForm form) {
 }  // namespace
 
 std::string HelpText(HelpLayout layout, OptionForm form) {
-  std::string text = form == OptionForm::kAddress
-                         ? "Usage: the page's address, ending ?scale=N&stereo=MODE, ?help or "
-                           "?version\n\n"
-                         : "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"
-                           "\n";
+  std::string text;
+  if (form == OptionForm::kAddress) {
+    text = "Usage: the page's address, ending ?scale=N&stereo=MODE, ?help or ?version\n\n";
+  } else {
+    text = "Usage: straight-four [--scale N] [--stereo MODE] [--convergence N] [--swap]";
+    text += layout == HelpLayout::kTerminal
+                ? "\n                     [--wiggle-rate HZ] [--help] [--version]\n\n"
+                : " [--wiggle-rate HZ] [--help] [--version]\n\n";
+  }
   if (layout == HelpLayout::kTerminal) {
     text +=
         "A stereoscopic viewer of a straight-four engine's moving parts, turning as an\n"
@@ -298,6 +370,11 @@ std::string HelpText(HelpLayout layout, OptionForm form) {
     for (const HelpEntry& entry : section.entries) {
       if (layout == HelpLayout::kTerminal) {
         std::string line = (entry.of.empty() ? "  " : "    ") + std::string(entry.term);
+        // A term too long for its column has its meaning start on the next line.
+        if (line.size() + 1 > kTermColumn) {
+          text.append(line).append("\n");
+          line.clear();
+        }
         for (std::string_view part : entry.meaning) {
           line.resize(std::max(line.size() + 1, kTermColumn), ' ');
           text.append(line).append(part).append("\n");

@@ -1,5 +1,6 @@
 // The program's few options, the same on every system:
-//   straight-four [--scale N] [--stereo MODE] [--help] [--version]
+//   straight-four [--scale N] [--stereo MODE] [--convergence N] [--swap]
+//                 [--wiggle-rate HZ] [--help] [--version]
 // and the texts it says about them.
 #pragma once
 
@@ -19,6 +20,9 @@ inline constexpr int kMaxScale = 8;
 struct CommandLine {
   std::optional<int> scale;          // --scale N: each frame pixel as N x N screen pixels
   std::optional<StereoMode> stereo;  // --stereo MODE
+  std::optional<int> convergence;    // --convergence N: from the mode's default
+  bool swap = false;                 // --swap: the two views exchanged
+  std::optional<int> wiggle_rate;    // --wiggle-rate HZ: wiggle's changes a second
   bool help = false;                 // --help or -h
   bool version = false;              // --version or -V
 };
@@ -40,6 +44,11 @@ std::variant<CommandLine, std::string> ParseCommandLine(std::span<const std::str
 // A scale as --scale and the settings file give it: a whole number from 1 to kMaxScale,
 // in plain digits and nothing else; nothing if `text` is not one.
 std::optional<int> ParseScale(std::string_view text);
+// The same for the convergence (kLeastConvergence to kMostConvergence, with a sign if
+// wanted, "+3" as the picture shows it) and wiggle's rate (kLeastWiggleRate to
+// kMostWiggleRate).
+std::optional<int> ParseConvergence(std::string_view text);
+std::optional<int> ParseWiggleRate(std::string_view text);
 
 // Text from outside (an option's value) as a message may show it: at most
 // kLongestShownValue characters, then "...", with control characters, bytes that are

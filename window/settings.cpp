@@ -1,4 +1,4 @@
-// The settings file, parsed by hand: three keys do not need a library.
+// The settings file, parsed by hand: a handful of keys do not need a library.
 #include "window/settings.h"
 
 #include "window/command_line.h"
@@ -114,8 +114,7 @@ ReadSettings ParseText(std::string_view text, const std::string& file) {
     if (name == "stereo") {
       read.settings.stereo = StereoModeNamed(word);
       if (!read.settings.stereo) {
-        warn("stereo takes cross, parallel, anaglyph, left or right, not " + shown() +
-             "; using cross");
+        warn("stereo takes " + StereoModeNames() + ", not " + shown() + "; using cross");
       }
     } else if (name == "scale") {
       read.settings.scale = ParseScale(value);
@@ -127,8 +126,25 @@ ReadSettings ParseText(std::string_view text, const std::string& file) {
       read.settings.fullscreen = Flag(word);
       if (!read.settings.fullscreen)
         warn("fullscreen takes yes or no, not " + shown() + "; using no");
+    } else if (name == "convergence") {
+      read.settings.convergence = ParseConvergence(value);
+      if (!read.settings.convergence) {
+        warn("convergence takes a whole number from " + std::to_string(kLeastConvergence) + " to " +
+             std::to_string(kMostConvergence) + ", not " + shown() + "; using 0");
+      }
+    } else if (name == "swap") {
+      read.settings.swap = Flag(word);
+      if (!read.settings.swap) warn("swap takes yes or no, not " + shown() + "; using no");
+    } else if (name == "wiggle_rate") {
+      read.settings.wiggle_rate = ParseWiggleRate(value);
+      if (!read.settings.wiggle_rate) {
+        warn("wiggle_rate takes a whole number from " + std::to_string(kLeastWiggleRate) + " to " +
+             std::to_string(kMostWiggleRate) + ", not " + shown() + "; using " +
+             std::to_string(kDefaultWiggleRate));
+      }
     } else {
-      warn("no setting \"" + ShownValue(key) + "\" (stereo, scale and fullscreen are); ignored");
+      warn("no setting \"" + ShownValue(key) +
+           "\" (stereo, scale, fullscreen, convergence, swap and wiggle_rate are); ignored");
     }
   }
   if (bad > kShownBadLines) {

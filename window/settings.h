@@ -3,6 +3,9 @@
 //   stereo = anaglyph
 //   scale = 2
 //   fullscreen = yes
+//   convergence = -3
+//   swap = yes
+//   wiggle_rate = 4
 // read once at start; the command line wins over it. The program never writes it.
 #pragma once
 
@@ -26,9 +29,12 @@ inline constexpr std::size_t kLongestShownPath = 4096;
 inline constexpr int kShownBadLines = 3;
 
 struct Settings {
-  std::optional<int> scale;
-  std::optional<StereoMode> stereo;
-  std::optional<bool> fullscreen;
+  std::optional<int> scale = std::nullopt;
+  std::optional<StereoMode> stereo = std::nullopt;
+  std::optional<bool> fullscreen = std::nullopt;
+  std::optional<int> convergence = std::nullopt;
+  std::optional<bool> swap = std::nullopt;
+  std::optional<int> wiggle_rate = std::nullopt;
 };
 
 struct ReadSettings {

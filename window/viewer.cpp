@@ -53,6 +53,7 @@ StereoMode NextStereoMode(StereoMode mode) {
     case StereoMode::kLeft:
       return StereoMode::kRight;
     case StereoMode::kRight:
+    default:
       break;
   }
   return StereoMode::kCross;
@@ -400,6 +401,9 @@ int RunViewer(Platform& platform, System& system, std::span<const std::string_vi
       .scale = line.scale ? line.scale : settings.scale,
       .stereo = line.stereo.value_or(settings.stereo.value_or(StereoMode::kCross)),
       .fullscreen = settings.fullscreen.value_or(false),
+      .convergence = line.convergence.value_or(settings.convergence.value_or(0)),
+      .swap = line.swap || settings.swap.value_or(false),
+      .wiggle_rate = line.wiggle_rate.value_or(settings.wiggle_rate.value_or(kDefaultWiggleRate)),
       .pace_to_refresh = true,
   };
 

@@ -31,6 +31,11 @@ struct ViewerOptions {
   StereoMode stereo = StereoMode::kCross;
   // Start in full screen.
   bool fullscreen = false;
+  // From the mode's default, in frame pixels; the two views exchanged; wiggle's changes
+  // a second.
+  int convergence = 0;
+  bool swap = false;
+  int wiggle_rate = kDefaultWiggleRate;
   // At most one shown frame per display refresh. Benchmarks turn it off to time a pass
   // without the wait.
   bool pace_to_refresh = true;

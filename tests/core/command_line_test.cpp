@@ -24,12 +24,19 @@ std::string Rejection(std::vector<std::string_view> args) {
   return error != nullptr ? *error : "(accepted)";
 }
 
+const std::string kModes =
+    "cross, parallel, anaglyph, anaglyph-gray, green-magenta, amber-blue, left, right, wiggle, "
+    "rows, columns, checkerboard, side-by-side-half or top-bottom-half";
+
 TEST(command_line_test, accepts_each_option_in_each_spelling) {
   struct Case {
     std::vector<std::string_view> args;
     std::optional<int> scale;
     std::optional<StereoMode> stereo;
     bool help, version;
+    std::optional<int> convergence = std::nullopt;
+    bool swap = false;
+    std::optional<int> wiggle_rate = std::nullopt;
   };
   const Case cases[] = {
       {{}, std::nullopt, std::nullopt, false, false},
@@ -42,13 +49,42 @@ TEST(command_line_test, accepts_each_option_in_each_spelling) {
       {{"-h"}, std::nullopt, std::nullopt, true, false},
       {{"--version"}, std::nullopt, std::nullopt, false, true},
       {{"-V", "--stereo", "right"}, std::nullopt, StereoMode::kRight, false, true},
+      {{"--stereo", "wiggle", "--wiggle-rate", "15", "--convergence", "-64"},
+       std::nullopt,
+       StereoMode::kWiggle,
+       false,
+       false,
+       -64,
+       false,
+       15},
+      {{"--convergence=64", "--swap", "--wiggle-rate=1"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       false,
+       64,
+       true,
+       1},
+      // As the picture shows it; a value after a separate option may start with a minus.
+      {{"--convergence", "+3"}, std::nullopt, std::nullopt, false, false, 3},
+      {{"--convergence", "0", "--swap", "--swap"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       false,
+       0,
+       true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     const CommandLine line = Parsed(c.args);
-    EXPECT_EQ(line.scale, c.scale) << testing::PrintToString(c.args);
-    EXPECT_EQ(line.stereo, c.stereo) << testing::PrintToString(c.args);
-    EXPECT_EQ(line.help, c.help) << testing::PrintToString(c.args);
-    EXPECT_EQ(line.version, c.version) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.scale, c.scale);
+    EXPECT_EQ(line.stereo, c.stereo);
+    EXPECT_EQ(line.help, c.help);
+    EXPECT_EQ(line.version, c.version);
+    EXPECT_EQ(line.convergence, c.convergence);
+    EXPECT_EQ(line.swap, c.swap);
+    EXPECT_EQ(line.wiggle_rate, c.wiggle_rate);
   }
 }
 
@@ -66,15 +102,24 @@ TEST(command_line_test, rejects_with_one_line_naming_the_fault) {
       {{"--scale=2x"}, "--scale takes a whole number from 1 to 8, not \"2x\""},
       {{"--scale", "99999999999999999999"},
        "--scale takes a whole number from 1 to 8, not \"99999999999999999999\""},
-      {{"--stereo"}, "--stereo takes cross, parallel, anaglyph, left or right; none given"},
-      {{"--stereo", "Cross"},
-       "--stereo takes cross, parallel, anaglyph, left or right, not \"Cross\""},
+      {{"--stereo"}, "--stereo takes " + kModes + "; none given"},
+      {{"--stereo", "Cross"}, "--stereo takes " + kModes + ", not \"Cross\""},
+      {{"--convergence"}, "--convergence takes a whole number from -64 to 64; none given"},
+      {{"--convergence", "65"}, "--convergence takes a whole number from -64 to 64, not \"65\""},
+      {{"--convergence=-65"}, "--convergence takes a whole number from -64 to 64, not \"-65\""},
+      {{"--convergence", "+-3"}, "--convergence takes a whole number from -64 to 64, not \"+-3\""},
+      {{"--convergence", "+"}, "--convergence takes a whole number from -64 to 64, not \"+\""},
+      {{"--convergence", "1.5"}, "--convergence takes a whole number from -64 to 64, not \"1.5\""},
+      {{"--wiggle-rate"}, "--wiggle-rate takes a whole number from 1 to 15; none given"},
+      {{"--wiggle-rate", "0"}, "--wiggle-rate takes a whole number from 1 to 15, not \"0\""},
+      {{"--wiggle-rate", "16"}, "--wiggle-rate takes a whole number from 1 to 15, not \"16\""},
+      {{"--wiggle-rate", "+6"}, "--wiggle-rate takes a whole number from 1 to 15, not \"+6\""},
+      {{"--swap=yes"}, "unknown option \"--swap=yes\""},
       {{"--scalex=2"}, "unknown option \"--scalex=2\""},
       {{"-v"}, "unknown option \"-v\""},
       {{"engine.jpg"}, "unexpected argument \"engine.jpg\""},
       // The first fault is the one reported.
-      {{"--scale", "2", "--stereo", "up", "--bogus"},
-       "--stereo takes cross, parallel, anaglyph, left or right, not \"up\""},
+      {{"--scale", "2", "--stereo", "up", "--bogus"}, "--stereo takes " + kModes + ", not \"up\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Rejection(c.args), c.reason) << testing::PrintToString(c.args);
@@ -89,6 +134,9 @@ TEST(command_line_test, an_address_takes_its_own_names_passes_over_others_and_re
     bool help;
     std::string refused;  // empty: accepted
   };
+  const std::string kModes =
+      "cross, parallel, anaglyph, anaglyph-gray, green-magenta, amber-blue, left, right, wiggle, "
+      "rows, columns, checkerboard, side-by-side-half or top-bottom-half.";
   const Case cases[] = {
       {{"scale=3", "stereo=left"}, 3, StereoMode::kLeft, false, ""},
       // A tracking tag, a site's own parameter, a command line's spelling, another case:
@@ -114,15 +162,24 @@ TEST(command_line_test, an_address_takes_its_own_names_passes_over_others_and_re
        {},
        {},
        false,
-       "The address asks for stereo=sideways; stereo takes cross, parallel, anaglyph, left or "
-       "right."},
+       "The address asks for stereo=sideways; stereo takes " + kModes},
       // Shown as any value from outside is.
       {{"stereo=\x1b[31m\xe2\x80\xae"},
        {},
        {},
        false,
-       "The address asks for stereo=\\x1b[31m\\u202e; stereo takes cross, parallel, anaglyph, "
-       "left or right."},
+       "The address asks for stereo=\\x1b[31m\\u202e; stereo takes " + kModes},
+      {{"convergence=65"},
+       {},
+       {},
+       false,
+       "The address asks for convergence=65; convergence takes a whole number from -64 to 64."},
+      {{"swap=maybe"}, {}, {}, false, "The address asks for swap=maybe; swap takes yes or no."},
+      {{"wiggle-rate"},
+       {},
+       {},
+       false,
+       "The address gives wiggle-rate no value; wiggle-rate takes a whole number from 1 to 15."},
   };
   for (const Case& c : cases) {
     const auto parsed = ParseCommandLine(c.parts, OptionForm::kAddress);
@@ -134,6 +191,14 @@ TEST(command_line_test, an_address_takes_its_own_names_passes_over_others_and_re
     EXPECT_EQ(line.stereo, c.stereo) << testing::PrintToString(c.parts);
     EXPECT_EQ(line.help, c.help) << testing::PrintToString(c.parts);
   }
+  // The depth settings a link can carry.
+  const std::vector<std::string_view> depth{"convergence=-5", "swap", "wiggle-rate=10"};
+  const auto parsed = ParseCommandLine(depth, OptionForm::kAddress);
+  ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+  const auto& line = std::get<CommandLine>(parsed);
+  EXPECT_EQ(line.convergence, -5);
+  EXPECT_EQ(line.swap, true);
+  EXPECT_EQ(line.wiggle_rate, 10);
   // Help in the address's own terms, with no command line in it.
   const std::string help = HelpText(HelpLayout::kTerminal, OptionForm::kAddress);
   for (const char* term : {"?scale=N&stereo=MODE", "\n  scale=N ", "\n  stereo=MODE ", "\n  help "})
@@ -211,13 +276,16 @@ TEST(command_line_test, a_bad_line_gets_its_reason_and_a_pointer_to_the_help) {
 TEST(command_line_test, help_names_every_option_and_key_in_both_layouts) {
   for (HelpLayout layout : {HelpLayout::kTerminal, HelpLayout::kProportional}) {
     const std::string help = HelpText(layout);
-    EXPECT_EQ(
-        help.rfind("Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n", 0),
-        0u);
+    EXPECT_EQ(help.rfind("Usage: straight-four [--scale N] [--stereo MODE] [--convergence N]", 0),
+              0u);
     for (const char* term :
-         {"--scale N", "--stereo MODE", "cross", "parallel", "anaglyph", "left", "right",
+         {"--scale N", "--stereo MODE", "--convergence N", "--swap", "--wiggle-rate HZ",
           "-h, --help", "-V, --version", "Escape", "F1", "F2", "F11", "double-click"}) {
       EXPECT_NE(help.find(term), std::string::npos) << term;
+    }
+    for (const StereoModeInfo& mode : StereoModes()) {
+      EXPECT_NE(help.find(mode.name), std::string::npos);
+      EXPECT_NE(help.find(mode.serves), std::string::npos) << mode.name;
     }
   }
   // In a terminal the meanings start in one column; in a proportional font, where no
@@ -226,6 +294,9 @@ TEST(command_line_test, help_names_every_option_and_key_in_both_layouts) {
   EXPECT_NE(terminal.find("\n  --stereo MODE  how each stereo pair is shown:\n"),
             std::string::npos);
   EXPECT_NE(terminal.find("\n  /              stop; when stopped, step one frame back\n"),
+            std::string::npos);
+  // A term too long for the column has its meaning on the next line, in the column.
+  EXPECT_NE(terminal.find("\n    side-by-side-half\n                 3D televisions'"),
             std::string::npos);
   for (std::size_t start = 0; start < terminal.size();) {
     const std::size_t end = terminal.find('\n', start);

@@ -76,8 +76,8 @@ TEST(key_table_test, the_manual_page_lists_exactly_the_tables_keys) {
 }
 
 TEST(key_table_test, the_keys_panel_fits_the_picture_in_every_mode) {
-  for (StereoMode mode : {StereoMode::kCross, StereoMode::kParallel, StereoMode::kAnaglyph,
-                          StereoMode::kLeft, StereoMode::kRight}) {
+  for (const StereoModeInfo& info : StereoModes()) {
+    const StereoMode mode = info.mode;
     SCOPED_TRACE(StereoModeName(mode));
     const Rect box = KeysPanelBox(mode);
     EXPECT_GE(box.x, 0);

@@ -21,6 +21,10 @@ std::string Utf16(std::u16string_view text, bool little_endian) {
   return bytes;
 }
 
+const std::string kModes =
+    "cross, parallel, anaglyph, anaglyph-gray, green-magenta, amber-blue, left, right, wiggle, "
+    "rows, columns, checkerboard, side-by-side-half or top-bottom-half";
+
 TEST(settings_test, reads_each_key_and_warns_of_bad_lines_all_at_once) {
   struct Case {
     std::string text;
@@ -41,31 +45,42 @@ TEST(settings_test, reads_each_key_and_warns_of_bad_lines_all_at_once) {
        {f + ":1: scale takes a whole number from 1 to 8, not \"9\"; using the screen's"}},
       {"# mine\nstereo = 3d\n",
        {},
-       {f + ":2: stereo takes cross, parallel, anaglyph, left or right, not \"3d\"; using cross"}},
+       {f + ":2: stereo takes " + kModes + ", not \"3d\"; using cross"}},
       {"fullscreen = maybe", {}, {f + ":1: fullscreen takes yes or no, not \"maybe\"; using no"}},
       {"colour = red\nscale 2",
        {},
-       {f + ":1: no setting \"colour\" (stereo, scale and fullscreen are); ignored",
+       {f + ":1: no setting \"colour\" (stereo, scale, fullscreen, convergence, swap and "
+            "wiggle_rate are); ignored",
         f + ":2: \"scale 2\" is not key = value; ignored"}},
+      {"stereo = wiggle\nconvergence = -64\nswap = yes\nwiggle_rate = 15",
+       {std::nullopt, StereoMode::kWiggle, std::nullopt, -64, true, 15},
+       {}},
+      // The convergence with the sign the picture shows it with.
+      {"Convergence = +3\nSWAP = No\nwiggle_rate=1\nstereo = top-bottom-half",
+       {std::nullopt, StereoMode::kTopBottomHalf, std::nullopt, 3, false, 1},
+       {}},
+      {"convergence = 65\nswap = maybe\nwiggle_rate = 6.5\nconvergence = +-3",
+       {},
+       {f + ":1: convergence takes a whole number from -64 to 64, not \"65\"; using 0",
+        f + ":2: swap takes yes or no, not \"maybe\"; using no",
+        f + ":3: wiggle_rate takes a whole number from 1 to 15, not \"6.5\"; using 6",
+        f + ": and 1 more line that cannot be used"}},
       // A later bad line for a key leaves that key at its default.
       {"stereo = left\nstereo = up",
        {},
-       {f + ":2: stereo takes cross, parallel, anaglyph, "
-            "left or right, not \"up\"; using cross"}},
+       {f + ":2: stereo takes " + kModes + ", not \"up\"; using cross"}},
       // Nothing from the file reaches a terminal raw, nor at full length.
       {"stereo = \x1b[2J" + std::string(100, 'z'),
        {},
-       {f + ":1: stereo takes cross, parallel, anaglyph, left or right, not \"\\x1b[2J" +
-        std::string(36, 'z') + "...\"; using cross"}},
+       {f + ":1: stereo takes " + kModes + ", not \"\\x1b[2J" + std::string(36, 'z') +
+        "...\"; using cross"}},
       // Keys and values in any case, as people type them.
       {"STEREO = LEFT\nFullScreen = Yes\nScale = 2", {2, StereoMode::kLeft, true}, {}},
       // A comment may follow a value.
       {"scale = 2 # two\nstereo = left# for my left eye\nfullscreen=no#",
        {2, StereoMode::kLeft, false},
        {}},
-      {"stereo = # none yet",
-       {},
-       {f + ":1: stereo takes cross, parallel, anaglyph, left or right, not \"\"; using cross"}},
+      {"stereo = # none yet", {}, {f + ":1: stereo takes " + kModes + ", not \"\"; using cross"}},
       // Notepad's byte-order marks: UTF-8's, and UTF-16 either way round.
       {"\xef\xbb\xbfstereo = left\r\n", {std::nullopt, StereoMode::kLeft, std::nullopt}, {}},
       {Utf16(u"stereo = left\r\nscale = 2\r\n", true), {2, StereoMode::kLeft, std::nullopt}, {}},
@@ -74,13 +89,15 @@ TEST(settings_test, reads_each_key_and_warns_of_bad_lines_all_at_once) {
        {}},
       {Utf16(u"stereo = caf\u00e9 \u20ac \U0001F600", true),
        {},
-       {f + ":1: stereo takes cross, parallel, anaglyph, left or right, not \"caf\xc3\xa9 "
-            "\xe2\x82\xac \xf0\x9f\x98\x80\"; using cross"}},
+       {f + ":1: stereo takes " + kModes +
+        ", not \"caf\xc3\xa9 "
+        "\xe2\x82\xac \xf0\x9f\x98\x80\"; using cross"}},
       // A lone surrogate, or an odd byte at the end, is a replacement character.
       {Utf16(u"stereo = \xd800x", false) + std::string(1, 'z'),
        {},
-       {f + ":1: stereo takes cross, parallel, anaglyph, left or right, not "
-            "\"\xef\xbf\xbdx\xef\xbf\xbd\"; using cross"}},
+       {f + ":1: stereo takes " + kModes +
+        ", not "
+        "\"\xef\xbf\xbdx\xef\xbf\xbd\"; using cross"}},
       // Many bad lines are one warning: the first three, and how many more.
       {"a\nb\n\nc\nd\ne\n",
        {},
@@ -107,6 +124,9 @@ TEST(settings_test, reads_each_key_and_warns_of_bad_lines_all_at_once) {
     EXPECT_EQ(read.settings.scale, c.expected.scale);
     EXPECT_EQ(read.settings.stereo, c.expected.stereo);
     EXPECT_EQ(read.settings.fullscreen, c.expected.fullscreen);
+    EXPECT_EQ(read.settings.convergence, c.expected.convergence);
+    EXPECT_EQ(read.settings.swap, c.expected.swap);
+    EXPECT_EQ(read.settings.wiggle_rate, c.expected.wiggle_rate);
     EXPECT_EQ(read.warnings, c.warnings);
   }
 }

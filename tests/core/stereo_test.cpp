@@ -149,20 +149,39 @@ TEST(stereo_test, anaglyph_columns_without_a_partner_are_black) {
   }
 }
 
-TEST(stereo_test, mode_names_on_the_command_line) {
-  for (StereoMode mode : {StereoMode::kCross, StereoMode::kParallel, StereoMode::kAnaglyph,
-                          StereoMode::kLeft, StereoMode::kRight}) {
-    const std::string name(StereoModeName(mode));
+TEST(stereo_test, every_mode_by_its_name_and_in_f2_order) {
+  const std::vector<std::string_view> names = {"cross",
+                                               "parallel",
+                                               "anaglyph",
+                                               "anaglyph-gray",
+                                               "green-magenta",
+                                               "amber-blue",
+                                               "left",
+                                               "right",
+                                               "wiggle",
+                                               "rows",
+                                               "columns",
+                                               "checkerboard",
+                                               "side-by-side-half",
+                                               "top-bottom-half"};
+  ASSERT_EQ(StereoModes().size(), names.size());
+  StereoMode mode = StereoMode::kCross;
+  for (std::string_view name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(StereoModeName(mode), name);
     EXPECT_EQ(StereoModeNamed(name), mode);
+    EXPECT_EQ(StereoModeAfter(StereoModeAfter(mode), -1), mode);
     const std::string_view args[] = {"--stereo", name};
     const auto parsed = ParseCommandLine(args);
-    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << name;
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
     EXPECT_EQ(std::get<CommandLine>(parsed).stereo, mode);
+    mode = StereoModeAfter(mode);
   }
+  EXPECT_EQ(mode, StereoMode::kCross) << "round the end";
+  EXPECT_EQ(StereoModeAfter(StereoMode::kCross, -1), StereoMode::kTopBottomHalf);
+  EXPECT_EQ(StereoModeAfter(StereoMode::kRight, -16), StereoMode::kAmberBlue);
   EXPECT_EQ(StereoModeNamed("Cross"), std::nullopt);
-  const std::string_view missing[] = {"--stereo"};
-  EXPECT_EQ(std::get<std::string>(ParseCommandLine(missing)),
-            "--stereo takes cross, parallel, anaglyph, left or right; none given");
+  EXPECT_EQ(StereoModeNamed("side-by-side"), std::nullopt);
 }
 
 }  // namespace

@@ -141,7 +141,9 @@ for (const [query, line] of [
   ['?scale=9', 'The address asks for scale=9; scale takes a whole number from 1 to 8.'],
   [
     '?utm_source=x&stereo=sideways',
-    'The address asks for stereo=sideways; stereo takes cross, parallel, anaglyph, left or right.',
+    'The address asks for stereo=sideways; stereo takes cross, parallel, anaglyph, anaglyph-gray, ' +
+      'green-magenta, amber-blue, left, right, wiggle, rows, columns, checkerboard, ' +
+      'side-by-side-half or top-bottom-half.',
   ],
   ['?scale', 'The address gives scale no value; scale takes a whole number from 1 to 8.'],
 ]) {

@@ -856,11 +856,13 @@ TEST_P(wine_bad_settings, are_told_in_one_box_and_the_program_starts) {
 INSTANTIATE_TEST_SUITE_P(
     files, wine_bad_settings,
     testing::Values(
-        BadSettings{"a_bad_value", "stereo = wiggle\n",
+        BadSettings{"a_bad_value", "stereo = hologram\n",
                     [](const std::string& file) {
                       return "straight-four: " + file +
-                             ":1: stereo takes cross, parallel, anaglyph, left or right, not "
-                             "\"wiggle\"; using cross";
+                             ":1: stereo takes cross, parallel, anaglyph, anaglyph-gray, "
+                             "green-magenta, amber-blue, left, right, wiggle, rows, columns, "
+                             "checkerboard, side-by-side-half or top-bottom-half, not "
+                             "\"hologram\"; using cross";
                     }},
         BadSettings{"nothing_but_bad_lines", AllBadLines(),
                     [](const std::string& file) {
@@ -904,7 +906,9 @@ INSTANTIATE_TEST_SUITE_P(modes, wine_stereo,
 // control characters shown, not obeyed.
 TEST(wine_command_line, messages_in_a_box_and_the_exit_code) {
   const std::string bad_scale = "--scale takes a whole number from 1 to 8, not ";
-  const std::string bad_stereo = "--stereo takes cross, parallel, anaglyph, left or right, not ";
+  const std::string bad_stereo =
+      "--stereo takes cross, parallel, anaglyph, anaglyph-gray, green-magenta, amber-blue, left, "
+      "right, wiggle, rows, columns, checkerboard, side-by-side-half or top-bottom-half, not ";
   struct Case {
     std::vector<std::string> arguments;
     std::string text;
@@ -914,7 +918,7 @@ TEST(wine_command_line, messages_in_a_box_and_the_exit_code) {
       {{"--help"}, HelpText(HelpLayout::kProportional), 0},
       {{"--version"}, VersionText(), 0},
       {{"--scale", "9"}, UsageErrorText(bad_scale + "\"9\""), kExitUsage},
-      {{"--stereo", "wiggle"}, UsageErrorText(bad_stereo + "\"wiggle\""), kExitUsage},
+      {{"--stereo", "hologram"}, UsageErrorText(bad_stereo + "\"hologram\""), kExitUsage},
       // Windows' quoting keeps an argument with a space in it whole.
       {{"--stereo", "left eye"}, UsageErrorText(bad_stereo + "\"left eye\""), kExitUsage},
       {{"--fullscreen"}, UsageErrorText("unknown option \"--fullscreen\""), kExitUsage},

@@ -526,10 +526,12 @@ INSTANTIATE_TEST_SUITE_P(
                      StereoMode::kLeft,
                      ""},
         SettingsCase{"ABadModeIsCross",
-                     "stereo = wiggle\n",
+                     "stereo = hologram\n",
                      {},
                      StereoMode::kCross,
-                     "1: stereo takes cross, parallel, anaglyph, left or right, not \"wiggle\"; "
+                     "1: stereo takes cross, parallel, anaglyph, anaglyph-gray, green-magenta, "
+                     "amber-blue, left, right, wiggle, rows, columns, checkerboard, "
+                     "side-by-side-half or top-bottom-half, not \"hologram\"; "
                      "using cross"},
         SettingsCase{"ABadScaleAmongGoodLines",
                      "stereo = right\n\nscale = 0\n",

@@ -104,7 +104,9 @@ TEST(ViewerCommandLine, BadOptionsExitWithCodeTwoBeforeAnyWindow) {
        "Try 'straight-four --help'.\n"},
       // Nothing of a hostile value reaches the terminal raw, and never all of it.
       {{"--stereo=\x1b]0;pwned\x07" + std::string(100'000, 'x')},
-       "straight-four: --stereo takes cross, parallel, anaglyph, left or right, not "
+       "straight-four: --stereo takes cross, parallel, anaglyph, anaglyph-gray, green-magenta, "
+       "amber-blue, left, right, wiggle, rows, columns, checkerboard, side-by-side-half or "
+       "top-bottom-half, not "
        "\"\\x1b]0;pwned\\x07" +
            std::string(30, 'x') + "...\"\nTry 'straight-four --help'.\n"},
   };
@@ -127,7 +129,7 @@ TEST(ViewerCommandLine, HelpAndVersionPrintAndExit) {
     std::string starts;
   };
   const Case cases[] = {
-      {{"--help"}, "Usage: straight-four [--scale N] [--stereo MODE] [--help] [--version]\n"},
+      {{"--help"}, "Usage: straight-four [--scale N] [--stereo MODE] [--convergence N] [--swap]\n"},
       {{"--version"}, "straight-four "},
       {{"-V"}, "straight-four "},
       {{"-h"}, "Usage: "},

@@ -52,13 +52,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, StereoViewerTest,
 
 TEST(ViewerCommandLine, ABadStereoModeExitsWithCodeTwo) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--stereo"}, {"--stereo", "wiggle"}, {"--stereo=Cross"}}) {
+       {std::vector<std::string>{"--stereo"}, {"--stereo", "hologram"}, {"--stereo=Cross"}}) {
     Process viewer(SF_VIEWER_PATH, {"DISPLAY"}, args);
     const auto status = viewer.Wait(20s);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 2) << args.back();
     EXPECT_EQ(viewer.StandardError().rfind(
-                  "straight-four: --stereo takes cross, parallel, anaglyph, left or right", 0),
+                  "straight-four: --stereo takes cross, parallel, anaglyph, anaglyph-gray, "
+                  "green-magenta, amber-blue, left, right, wiggle, rows, columns, checkerboard, "
+                  "side-by-side-half or top-bottom-half",
+                  0),
               0u)
         << viewer.StandardError();
   }

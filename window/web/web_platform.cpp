@@ -91,8 +91,8 @@ void WebPlatform::Open(std::string_view title, int width, int height, std::uint3
     sf_page_describe_key(std::string(key.term).c_str(), std::string(key.help).c_str());
   for (const ViewerKey& key : ViewerKeys())
     sf_page_describe_key(std::string(key.name).c_str(), std::string(key.help).c_str());
-  for (const StereoMode mode : StereoModes())
-    sf_page_offer_stereo_mode(std::string(StereoModeName(mode)).c_str());
+  for (const StereoModeInfo& mode : StereoModes())
+    sf_page_offer_stereo_mode(std::string(mode.name).c_str());
   sf_page_open(std::string(title).c_str(), width, height, background);
   opened_ = true;
 }
@@ -194,9 +194,9 @@ void WebPlatform::PumpEvents() {
         events.FullScreenSetBySystem(e[0] != 0);
         break;
       case PageEvent::kStereoChosen: {
-        const std::vector<StereoMode> modes = StereoModes();
+        const auto modes = StereoModes();
         const auto index = static_cast<std::size_t>(ToInt(e[0]));
-        if (index < modes.size()) events.StereoModeChosen(modes[index]);
+        if (index < modes.size()) events.StereoModeChosen(modes[index].mode);
         break;
       }
       default:
@@ -206,10 +206,8 @@ void WebPlatform::PumpEvents() {
 }
 
 void WebPlatform::ShowsStereoMode(StereoMode mode) {
-  const std::vector<StereoMode> modes = StereoModes();
-  for (std::size_t i = 0; i < modes.size(); ++i) {
-    if (modes[i] == mode) sf_page_show_stereo_mode(static_cast<int>(i));
-  }
+  // The modes are numbered in their table's order, which is StereoMode's.
+  sf_page_show_stereo_mode(static_cast<int>(mode));
 }
 
 void WebPlatform::Finish(int exit_code, bool told) {
