@@ -50,12 +50,19 @@ using PlatformPicture = std::uint32_t;
 // while a drag holds the pointer. None of these calls throws, so a backend may make them
 // from inside a toolkit's callback: what they start (a Quit, an error) is held by the
 // viewer and raised once PumpEvents has returned.
+// The keys beside the function keys that type no character and that the viewer answers.
+enum class NavigationKey { kLeft, kRight, kHome };
+
 class PlatformEvents {
  public:
   // A typed character, as a Unicode code point (Escape is 27).
   virtual void Character(std::uint32_t code_point) = 0;
-  // A function key pressed, F1 to F24 (`number` 1 to 24); it types no character.
-  virtual void FunctionKey(int number) = 0;
+  // A function key pressed, F1 to F24 (`number` 1 to 24), with Shift held or not; it
+  // types no character. A held key's repeats are reported as presses.
+  virtual void FunctionKey(int number, bool shift) = 0;
+  // An arrow key or Home pressed, with Shift held or not, its repeats too; whether from
+  // the main keys or the keypad's with Num Lock off is the system's own rule.
+  virtual void NavigationKeyPressed(NavigationKey key, bool shift) = 0;
   // A button (ButtonBits) went down. `clicks` is the press's place in a run of quick
   // presses where the toolkit counts them (1, 2 for a double-click, ...), or 0 for the
   // viewer to count them by `time` (the toolkit's timestamp) and the desktop's rules.
@@ -82,6 +89,11 @@ class PlatformEvents {
   // do what was last asked: the user's next ask starts from there. Resized still
   // reports the size.
   virtual void FullScreenSetBySystem(bool on) = 0;
+  // The client area's top-left pixel now lies at (x, y) on the screen, in the screen's
+  // pixels from its top-left: reported once the window is shown and whenever that
+  // changes (a move, full screen, a new size), by a system that can tell. The viewer
+  // needs it where a picture is woven in the screen's own rows and columns.
+  virtual void ScreenPositionChanged(int x, int y) = 0;
   // The user chose a stereo mode on the backend's own controls (a page's selector),
   // from the next frame on. A desktop window has none, so the default ignores it.
   virtual void StereoModeChosen(StereoMode) {}
@@ -140,9 +152,10 @@ class Platform {
 
   // --- Pictures and drawing. ---
 
-  // Takes a 512 x 384 frame in (0x00RRGGBB pixels) and keeps it in the cheapest form
-  // the system can draw from, until DropPicture. Throws WindowError.
-  virtual PlatformPicture TakePicture(const DecodedFrame& frame) = 0;
+  // Takes a `width` x `height` picture in (0x00RRGGBB pixels, row by row: a frame is
+  // 512 x 384, a picture woven in the screen's pixels that times the scale) and keeps it
+  // in the cheapest form the system can draw from, until DropPicture. Throws WindowError.
+  virtual PlatformPicture TakePicture(const DecodedFrame& picture, int width, int height) = 0;
   virtual void DropPicture(PlatformPicture picture) = 0;
   // Draws at once into the window: a rectangle of one colour, or `picture` with its
   // top-left at (x, y), each of its pixels a `scale` x `scale` block, never smoothed.

@@ -119,9 +119,10 @@ PlatformPicture Viewer::PictureFor(const Picture& picture) {
   std::optional<Taken>& taken = taken_[static_cast<std::size_t>(picture.holder - 1)];
   if (taken && taken->mode != options_.stereo) Drop(taken);  // F2: once, when next shown
   if (!taken) {
-    taken = Taken{
-        platform_.TakePicture(ShowInMode(DecodeBuiltinFrame(picture.holder), options_.stereo)),
-        options_.stereo};
+    taken =
+        Taken{platform_.TakePicture(ShowInMode(DecodeBuiltinFrame(picture.holder), options_.stereo),
+                                    kFrameWidth, kFrameHeight),
+              options_.stereo};
   }
   if (!panel_) return taken->picture;
 
@@ -130,10 +131,12 @@ PlatformPicture Viewer::PictureFor(const Picture& picture) {
   if (!with_panel_ || with_panel_holder_ != picture.holder ||
       with_panel_->mode != options_.stereo) {
     Drop(with_panel_);
-    with_panel_ = Taken{
-        platform_.TakePicture(WithKeysPanel(
-            ShowInMode(DecodeBuiltinFrame(picture.holder), options_.stereo), options_.stereo)),
-        options_.stereo};
+    with_panel_ =
+        Taken{platform_.TakePicture(
+                  WithKeysPanel(ShowInMode(DecodeBuiltinFrame(picture.holder), options_.stereo),
+                                options_.stereo),
+                  kFrameWidth, kFrameHeight),
+              options_.stereo};
     with_panel_holder_ = picture.holder;
   }
   return with_panel_->picture;
@@ -249,7 +252,8 @@ void Viewer::Character(std::uint32_t code_point) {
   });
 }
 
-void Viewer::FunctionKey(int number) {
+void Viewer::FunctionKey(int number, bool shift) {
+  (void)shift;
   Guarded([&] {
     switch (number) {
       case kKeysPanelKey:
@@ -367,6 +371,16 @@ void Viewer::Resized(int width, int height, bool full_screen) {
 
 void Viewer::FullScreenSetBySystem(bool on) {
   full_screen_asked_ = on;
+}
+
+void Viewer::NavigationKeyPressed(NavigationKey key, bool shift) {
+  (void)key;
+  (void)shift;
+}
+
+void Viewer::ScreenPositionChanged(int x, int y) {
+  (void)x;
+  (void)y;
 }
 
 int RunViewer(Platform& platform, System& system, std::span<const std::string_view> args,

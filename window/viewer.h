@@ -97,7 +97,8 @@ class Viewer final : public WindowPort, private PlatformEvents {
 
   // PlatformEvents: each call is guarded, so nothing unwinds through the platform.
   void Character(std::uint32_t code_point) override;
-  void FunctionKey(int number) override;
+  void FunctionKey(int number, bool shift) override;
+  void NavigationKeyPressed(NavigationKey key, bool shift) override;
   void Press(int button, int x, int y, int clicks, std::chrono::milliseconds time) override;
   void Release(int button, int x, int y) override;
   void Move(int x, int y, int buttons, int shift) override;
@@ -107,6 +108,7 @@ class Viewer final : public WindowPort, private PlatformEvents {
   void DensityChanged(double dpi) override;
   void Resized(int width, int height, bool full_screen) override;
   void FullScreenSetBySystem(bool on) override;
+  void ScreenPositionChanged(int x, int y) override;
   void StereoModeChosen(StereoMode mode) override;
 
   template <class Call>

@@ -24,8 +24,8 @@ class SlotPlatform final : public RecordingPlatform {
   PictureSlots<std::uint32_t> pictures;
   int unknown_pictures = 0;
 
-  PlatformPicture TakePicture(const DecodedFrame& frame) override {
-    RecordingPlatform::TakePicture(frame);
+  PlatformPicture TakePicture(const DecodedFrame& frame, int width, int height) override {
+    RecordingPlatform::TakePicture(frame, width, height);
     return kFirst + pictures.Add(frame.pixels.at(0));
   }
   void DropPicture(PlatformPicture picture) override {
@@ -84,7 +84,7 @@ TEST(picture_slots_test, the_panel_and_f2_at_every_frame_leave_the_slots_where_t
     };
     const auto press = [&](int key) {
       platform.at_pump[platform.pumps + 1] = [key](PlatformEvents& events) {
-        events.FunctionKey(key);
+        events.FunctionKey(key, false);
       };
       viewer.PumpEvents();
     };

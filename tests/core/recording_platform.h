@@ -74,7 +74,9 @@ class RecordingPlatform : public Platform {
     log.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
   }
   void SetFullScreen(bool on) override { log.push_back(on ? "full screen" : "windowed"); }
-  PlatformPicture TakePicture(const DecodedFrame& frame) override {
+  PlatformPicture TakePicture(const DecodedFrame& frame, int width, int height) override {
+    EXPECT_EQ(frame.pixels.size(),
+              static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     ++taken;
     first_pixels.push_back(frame.pixels.at(0));
     return static_cast<PlatformPicture>(100 + taken);

@@ -321,7 +321,7 @@ TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_scre
   const int taken = platform.taken;
 
   // F1: the frame with the panel over it; a command key acts and takes it away.
-  platform.at_pump[1] = [](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey); };
+  platform.at_pump[1] = [](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey, false); };
   viewer.PumpEvents();
   EXPECT_TRUE(viewer.panel_shown());
   EXPECT_EQ(platform.taken, taken + 1);
@@ -334,7 +334,7 @@ TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_scre
   // the new mode once, when next shown.
   std::vector<StereoMode> modes;
   for (int i = 0; i < 5; ++i) {
-    platform.at_pump[3 + i] = [](PlatformEvents& events) { events.FunctionKey(kNextStereoKey); };
+    platform.at_pump[3 + i] = [](PlatformEvents& events) { events.FunctionKey(kNextStereoKey, false); };
     viewer.PumpEvents();
     modes.push_back(viewer.stereo());
   }
@@ -348,7 +348,7 @@ TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_scre
 
   // F11 asks the platform; the viewer lays out once the platform says it is done. The
   // pointer then reaches the rules in the picture's own pixels.
-  platform.at_pump[8] = [](PlatformEvents& events) { events.FunctionKey(kFullScreenKey); };
+  platform.at_pump[8] = [](PlatformEvents& events) { events.FunctionKey(kFullScreenKey, false); };
   viewer.PumpEvents();
   EXPECT_EQ(platform.log.back(), "full screen");
   platform.at_pump[9] = [](PlatformEvents& events) {
@@ -390,13 +390,13 @@ TEST(viewer_test, exactly_the_characters_that_act_take_the_keys_panel_away) {
   for (std::uint32_t code = 0; code < 0x200; ++code) {
     if (code == kEscape) continue;
     if (!viewer.panel_shown())
-      pump([](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey); });
+      pump([](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey, false); });
     state.n = kUnchanged;
     pump([code](PlatformEvents& events) { events.Character(code); });
     EXPECT_EQ(viewer.panel_shown(), state.n == kUnchanged) << "code " << code;
   }
   if (!viewer.panel_shown())
-    pump([](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey); });
+    pump([](PlatformEvents& events) { events.FunctionKey(kKeysPanelKey, false); });
   EXPECT_THROW(pump([](PlatformEvents& events) { events.Character(kEscape); }), QuitRequested);
   EXPECT_FALSE(viewer.panel_shown());
 }
@@ -408,7 +408,7 @@ TEST(viewer_test, f11_asks_the_opposite_of_its_last_ask_and_starts_from_the_syst
   const auto presses = [](int count) {
     return [count](PlatformEvents& events) {
       for (int i = 0; i < count; ++i)
-        events.FunctionKey(kFullScreenKey);
+        events.FunctionKey(kFullScreenKey, false);
     };
   };
   const auto resized = [](bool full) {

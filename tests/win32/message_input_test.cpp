@@ -22,7 +22,11 @@ class RecordedEvents final : public PlatformEvents {
   std::vector<std::string> log;
 
   void Character(std::uint32_t code_point) override { Add("char", code_point); }
-  void FunctionKey(int number) override { Add("F", number); }
+  void FunctionKey(int number, bool shift) override { Add(shift ? "Shift+F" : "F", number); }
+  void NavigationKeyPressed(NavigationKey key, bool shift) override {
+    Add(shift ? "Shift+nav" : "nav", static_cast<int>(key));
+  }
+  void ScreenPositionChanged(int x, int y) override { Add("at", x, y); }
   void Press(int button, int x, int y, int clicks, std::chrono::milliseconds) override {
     Add("press", button, x, y, clicks);
   }

@@ -109,7 +109,7 @@ void WebPlatform::SetFullScreen(bool on) {
   sf_page_set_full_screen(on ? 1 : 0);
 }
 
-PlatformPicture WebPlatform::TakePicture(const DecodedFrame& frame) {
+PlatformPicture WebPlatform::TakePicture(const DecodedFrame& frame, int width, int height) {
   // A canvas takes R, G, B, A bytes: a little-endian word 0xAABBGGRR.
   std::vector<std::uint32_t> rgba(frame.pixels.size());
   for (std::size_t i = 0; i < rgba.size(); ++i) {
@@ -185,7 +185,7 @@ void WebPlatform::PumpEvents() {
         events.DensityChanged(e[0]);
         break;
       case PageEvent::kFunctionKey:
-        events.FunctionKey(ToInt(e[0]));
+        events.FunctionKey(ToInt(e[0]), false);
         break;
       case PageEvent::kResized:
         events.Resized(ToInt(e[0]), ToInt(e[1]), e[2] != 0);

@@ -82,7 +82,7 @@ void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       events_->Character(static_cast<std::uint32_t>(wparam));
       break;
     case WM_KEYDOWN:
-      events_->FunctionKey(static_cast<int>(wparam - VK_F1) + 1);
+      events_->FunctionKey(static_cast<int>(wparam - VK_F1) + 1, false);
       break;
     case WM_LBUTTONDOWN:
       OnButtonDown(window, kLeftButton, lparam, 1);

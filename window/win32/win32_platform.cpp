@@ -198,7 +198,7 @@ void Win32Platform::SetFullScreen(bool on) {
   InvalidateRect(window_, nullptr, FALSE);
 }
 
-PlatformPicture Win32Platform::TakePicture(const DecodedFrame& frame) {
+PlatformPicture Win32Platform::TakePicture(const DecodedFrame& frame, int width, int height) {
   // A DIB section: showing it is one BitBlt, with no conversion.
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;

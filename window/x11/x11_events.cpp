@@ -86,7 +86,8 @@ void X11Platform::Impl::Handle(XEvent& event) {
       const int length = XLookupString(&event.xkey, text, sizeof text, &key, nullptr);
       for (int i = 0; i < length; ++i)
         events->Character(static_cast<unsigned char>(text[i]));
-      if (key >= XK_F1 && key <= XK_F24) events->FunctionKey(static_cast<int>(key - XK_F1) + 1);
+      if (key >= XK_F1 && key <= XK_F24)
+        events->FunctionKey(static_cast<int>(key - XK_F1) + 1, false);
       break;
     }
     case ConfigureNotify:

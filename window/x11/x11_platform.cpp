@@ -265,7 +265,7 @@ void X11Platform::SetClientSize(int width, int height) {
   impl_->FixSize(width, height);
 }
 
-PlatformPicture X11Platform::TakePicture(const DecodedFrame& frame) {
+PlatformPicture X11Platform::TakePicture(const DecodedFrame& frame, int width, int height) {
   return impl_->pictures.Add(impl_->Upload(frame));
 }
 

@@ -29,7 +29,7 @@ class X11Platform final : public Platform {
   void SetClientSize(int width, int height) override;
   void SetFullScreen(bool on) override;
 
-  PlatformPicture TakePicture(const DecodedFrame& frame) override;
+  PlatformPicture TakePicture(const DecodedFrame& frame, int width, int height) override;
   void DropPicture(PlatformPicture picture) override;
   void FillRect(std::uint32_t colour, const Rect& rect) override;
   void DrawPicture(PlatformPicture picture, int x, int y, int scale) override;
