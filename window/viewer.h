@@ -28,7 +28,7 @@ namespace sf {
 struct ViewerOptions {
   // Each frame pixel as scale x scale screen pixels, and everything else in step; by
   // default the desktop's density, as large as still fits the screen.
-  std::optional<int> scale;
+  std::optional<int> scale = std::nullopt;
   // How each stereo pair is shown; each frame is turned into it once, when first shown.
   StereoMode stereo = StereoMode::kCross;
   // Start in full screen.
