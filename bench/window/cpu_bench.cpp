@@ -267,6 +267,9 @@ Phase MeasureViewer(const Xvfb& xvfb, XClient& x, const std::vector<std::string>
   Process viewer(SF_VIEWER_PATH, {"DISPLAY=" + xvfb.display_name()}, args);
   const XWindow window = WindowOf(x, sf::kWindowTitle, viewer);
   CompletionWatch watch(xvfb.display_name(), window);
+  // Keys typed while the frames are still loading would be overridden by the start-up
+  // run, which begins once they are all in.
+  std::this_thread::sleep_for(kSettle);
   x.Focus(window);
   for (const unsigned long key : keys)
     x.TypeKeysym(key);
