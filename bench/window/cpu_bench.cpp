@@ -367,11 +367,16 @@ void MeasureWiggle(const Xvfb& xvfb, XClient& x, const Phase& reference) {
   Row("cross at rest", text);
   std::snprintf(text, sizeof text, "%s, %.2f pictures/s", CpuText(wiggle).c_str(), wiggle.fps);
   Row("wiggle at rest", text, "<= 1%", wiggle.cpu_percent <= 1.0);
+  // Wiggle's own cost is what it adds to the viewer at rest, whose own is in both; per
+  // picture, that against what the reference spends on one.
+  const double own_percent = wiggle.scheduled_percent - cross.scheduled_percent;
+  const double own_ms = wiggle.fps > 0 ? own_percent * 10.0 / wiggle.fps : 0;
   const double reference_ms = MsPerPicture(reference);
-  std::snprintf(text, sizeof text, "%.3f ms a picture against %.3f: %.2f times",
-                MsPerPicture(wiggle), reference_ms,
-                reference_ms > 0 ? MsPerPicture(wiggle) / reference_ms : 0);
-  Row("  wiggle / reference", text);
+  std::snprintf(text, sizeof text, "%.3f%% of a core, %.3f ms a picture", own_percent, own_ms);
+  Row("  wiggle's own", text);
+  std::snprintf(text, sizeof text, "%.3f ms a picture; wiggle's own %.2f times that", reference_ms,
+                reference_ms > 0 ? own_ms / reference_ms : 0);
+  Row("  reference, 1 per refresh", text);
 }
 
 // Each interleaved mode at the fastest pace at scales 1 to 4, against cross at the same
