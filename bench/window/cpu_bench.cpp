@@ -8,6 +8,14 @@
 //
 // The yardstick is the raw-Xlib reference presenting one picture per refresh, which is
 // what the viewer does at its fastest pace. Needs the Xvfb program.
+//
+// Beyond the viewer's own states, two stereo modes have costs of their own: wiggle
+// shows a picture several times a second even while the engine stands still, and the
+// interleaved modes (rows, columns, checkerboard) weave a new picture in the screen's
+// own pixels for every frame shown, four times as many pixels at scale 2 and sixteen at
+// scale 4. Each is measured in a viewer started in that mode.
+//
+//   cpu_bench [states] [wiggle] [woven]    (all three when none is named)
 #include <X11/Xlib.h>
 #include <X11/extensions/Xpresent.h>
 #include <X11/keysym.h>
@@ -20,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -216,100 +225,227 @@ bool NearStartUpPace(double fps) {
   return fps >= kStartUpFps * 0.95 && fps <= kStartUpFps * 1.05;
 }
 
+// CPU per picture shown, in milliseconds, from the scheduler's figure.
+double MsPerPicture(const Phase& phase) {
+  return phase.fps > 0 ? phase.scheduled_percent * 10.0 / phase.fps : 0;
+}
+
+std::string CpuText(const Phase& phase) {
+  char text[64];
+  std::snprintf(text, sizeof text, "CPU %.2f%% [%.3f%%]", phase.cpu_percent,
+                phase.scheduled_percent);
+  return text;
+}
+
+// The summaries, printed once every phase is over so that they stand together.
+std::string summary;
+
+void Row(const char* state, const std::string& measured, const char* target = "",
+         bool pass = true) {
+  char line[320];
+  if (*target == '\0') {
+    std::snprintf(line, sizeof line, "  %-28s %s\n", state, measured.c_str());
+  } else {
+    std::snprintf(line, sizeof line, "  %-28s %-52s %-9s %s\n", state, measured.c_str(), target,
+                  pass ? "PASS" : "FAIL");
+  }
+  summary += line;
+}
+
+Phase MeasureReference(const Xvfb& xvfb, XClient& x) {
+  std::printf("reference: one picture per refresh ...\n");
+  Process program(SF_XLIB_PRESENT_REFERENCE_PATH, {"DISPLAY=" + xvfb.display_name()});
+  CompletionWatch watch(xvfb.display_name(), WindowOf(x, "xlib present reference", program));
+  std::this_thread::sleep_for(kSettle);
+  return Measure(program.pid(), watch);
+}
+
+// A viewer started with `args`, after `keys` and with the pointer at `pointer` (client
+// coordinates; parked off the window when negative).
+Phase MeasureViewer(const Xvfb& xvfb, XClient& x, const std::vector<std::string>& args,
+                    const std::vector<unsigned long>& keys, int pointer = -1) {
+  Process viewer(SF_VIEWER_PATH, {"DISPLAY=" + xvfb.display_name()}, args);
+  const XWindow window = WindowOf(x, sf::kWindowTitle, viewer);
+  CompletionWatch watch(xvfb.display_name(), window);
+  // Keys typed while the frames are still loading would be overridden by the start-up
+  // run, which begins once they are all in.
+  std::this_thread::sleep_for(kSettle);
+  x.Focus(window);
+  for (const unsigned long key : keys)
+    x.TypeKeysym(key);
+  if (pointer >= 0) {
+    x.MovePointer(window, pointer, pointer);
+  } else {
+    ParkPointer(x);
+  }
+  std::this_thread::sleep_for(kSettle);
+  return Measure(viewer.pid(), watch);
+}
+
+// The viewer's own states in cross mode, as it starts.
+void MeasureStates(const Xvfb& xvfb, XClient& x, const Phase& reference) {
+  Process viewer(SF_VIEWER_PATH, {"DISPLAY=" + xvfb.display_name()});
+  const XWindow window = WindowOf(x, sf::kWindowTitle, viewer);
+  CompletionWatch watch(xvfb.display_name(), window);
+  std::this_thread::sleep_for(kSettle);
+
+  std::printf("viewer: the start-up run ...\n");
+  const Phase start_up = Measure(viewer.pid(), watch);
+
+  std::printf("viewer: the start-up run beside two CPU-bound processes ...\n");
+  Phase loaded;
+  {
+    CpuHogs hogs(2);
+    std::this_thread::sleep_for(kSettle);
+    loaded = Measure(viewer.pid(), watch);
+  }
+
+  std::printf("viewer: at rest after \"*\" ...\n");
+  x.Focus(window);
+  x.TypeKeysym(XK_asterisk);
+  std::this_thread::sleep_for(kSettle);
+  const Phase rest = Measure(viewer.pid(), watch);
+
+  std::printf("viewer: running at the fastest pace, pointer at client (2, 2) ...\n");
+  x.TypeKeysym(XK_plus);
+  x.MovePointer(window, sf::kInteriorLeft, sf::kInteriorTop);
+  std::this_thread::sleep_for(kSettle);
+  const Phase fastest = Measure(viewer.pid(), watch);
+
+  // CPU per frame against the reference's: the reference's CPU at the viewer's frame
+  // rate. From the scheduler's figures: at well under 1% of a core, ticks of 10 ms
+  // are too coarse for a ratio.
+  const auto per_frame = [](double percent, double fps) { return fps > 0 ? percent / fps : 0; };
+  const double reference_per_frame = per_frame(reference.scheduled_percent, reference.fps);
+  const double ratio = reference_per_frame > 0
+                           ? per_frame(fastest.scheduled_percent, fastest.fps) / reference_per_frame
+                           : 0;
+
+  char text[400];
+  std::snprintf(
+      text, sizeof text,
+      "\nSummary: CPU in %% of one core over %lld s in each state, from /proc/<pid>/stat\n"
+      "(utime + stime; the scheduler's exact figure in brackets); frames counted from the\n"
+      "Present completions on the window. Display refresh: %.2f Hz. Tasks runnable: on the\n"
+      "whole machine, on average, besides this program (2 cores).\n\n",
+      static_cast<long long>(kPhase.count()), reference.refresh_hz);
+  summary += text;
+  std::snprintf(text, sizeof text, "%s, %.1f passes/s, %d new frames", CpuText(rest).c_str(),
+                rest.passes_per_second, rest.new_frames);
+  Row("at rest after \"*\"", text, "<= 1%", rest.cpu_percent <= 1.0 && rest.new_frames == 0);
+  Row("start-up run", CpuText(start_up), "<= 2%", start_up.cpu_percent <= 2.0);
+  std::snprintf(text, sizeof text, "%.3f frames/s, %.1f tasks runnable", start_up.fps,
+                start_up.runnable);
+  Row("start-up pace, alone", text, "8 +- 5%", NearStartUpPace(start_up.fps));
+  std::snprintf(text, sizeof text, "%.3f frames/s, %.1f tasks runnable", loaded.fps,
+                loaded.runnable);
+  Row("start-up pace, 2 busy procs", text, "8 +- 5%", NearStartUpPace(loaded.fps));
+  std::snprintf(text, sizeof text, "%s at %.2f frames/s", CpuText(fastest).c_str(), fastest.fps);
+  Row("fastest pace: viewer", text);
+  std::snprintf(text, sizeof text, "%s at %.2f frames/s", CpuText(reference).c_str(),
+                reference.fps);
+  Row("  reference, 1 per refresh", text);
+  std::snprintf(text, sizeof text, "%.2f times the reference's CPU per frame", ratio);
+  Row("  viewer / reference", text, "<= 2", ratio > 0 && ratio <= 2.0);
+}
+
+// Wiggle with the engine stopped, against the viewer at rest in cross mode: what is
+// left is wiggle's own cost, a picture shown at each change.
+void MeasureWiggle(const Xvfb& xvfb, XClient& x, const Phase& reference) {
+  std::printf("viewer: at rest after \"*\", cross ...\n");
+  const Phase cross = MeasureViewer(xvfb, x, {}, {XK_asterisk});
+  std::printf("viewer: at rest after \"*\", wiggle ...\n");
+  const Phase wiggle = MeasureViewer(xvfb, x, {"--stereo", "wiggle"}, {XK_asterisk});
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "\nWiggle at rest (engine stopped; the default 6 changes a second), %.1f tasks "
+                "runnable:\n",
+                wiggle.runnable);
+  summary += text;
+  std::snprintf(text, sizeof text, "%s, %d pictures shown", CpuText(cross).c_str(),
+                cross.new_frames);
+  Row("cross at rest", text);
+  std::snprintf(text, sizeof text, "%s, %.2f pictures/s", CpuText(wiggle).c_str(), wiggle.fps);
+  Row("wiggle at rest", text, "<= 1%", wiggle.cpu_percent <= 1.0);
+  // Wiggle's own cost is what it adds to the viewer at rest, whose own is in both; per
+  // picture, that against what the reference spends on one.
+  const double own_percent = wiggle.scheduled_percent - cross.scheduled_percent;
+  const double own_ms = wiggle.fps > 0 ? own_percent * 10.0 / wiggle.fps : 0;
+  const double reference_ms = MsPerPicture(reference);
+  std::snprintf(text, sizeof text, "%.3f%% of a core, %.3f ms a picture", own_percent, own_ms);
+  Row("  wiggle's own", text);
+  std::snprintf(text, sizeof text, "%.3f ms a picture; wiggle's own %.2f times that", reference_ms,
+                reference_ms > 0 ? own_ms / reference_ms : 0);
+  Row("  reference, 1 per refresh", text);
+}
+
+// Each interleaved mode at the fastest pace at scales 1 to 4, against cross at the same
+// scale: the weave is the difference. On a screen large enough for scale 4's window.
+void MeasureWoven(const Phase& reference) {
+  Xvfb xvfb({"-screen", "0", "2600x1700x24"});  // the later -screen 0 wins
+  XClient x(xvfb.display_name());
+  struct Result {
+    int scale;
+    const char* mode;
+    Phase phase;
+  };
+  std::vector<Result> results;
+  for (int scale = 1; scale <= 4; ++scale) {
+    for (const char* mode : {"cross", "rows", "columns", "checkerboard"}) {
+      std::printf("viewer: %s at scale %d at the fastest pace ...\n", mode, scale);
+      results.push_back(
+          {scale, mode,
+           MeasureViewer(xvfb, x, {"--scale", std::to_string(scale), "--stereo", mode}, {XK_plus},
+                         sf::kInteriorLeft * scale)});
+    }
+  }
+  char heading[320];
+  std::snprintf(
+      heading, sizeof heading,
+      "\nInterleaved modes at the fastest pace: the viewer's CPU per frame shown, from the\n"
+      "scheduler (the X server's share of a bigger picture is not in it); against cross at\n"
+      "the same scale and against the reference's per picture (%.3f ms):\n",
+      MsPerPicture(reference));
+  summary += heading;
+  const Phase* cross = nullptr;
+  for (const Result& result : results) {
+    if (std::string(result.mode) == "cross") cross = &result.phase;
+    const double ms = MsPerPicture(result.phase);
+    const double cross_ms = cross != nullptr ? MsPerPicture(*cross) : 0;
+    char state[64], text[200];
+    std::snprintf(state, sizeof state, "%s, scale %d", result.mode, result.scale);
+    std::snprintf(text, sizeof text,
+                  "%6.3f ms a frame at %5.2f frames/s, %.2f x cross, %.2f x reference, %.1f "
+                  "tasks runnable",
+                  ms, result.phase.fps, cross_ms > 0 ? ms / cross_ms : 0,
+                  MsPerPicture(reference) > 0 ? ms / MsPerPicture(reference) : 0,
+                  result.phase.runnable);
+    Row(state, text);
+  }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   try {
+    std::set<std::string> parts(argv + 1, argv + argc);
+    for (const std::string& part : parts) {
+      if (part != "states" && part != "wiggle" && part != "woven") {
+        std::fprintf(stderr, "usage: cpu_bench [states] [wiggle] [woven]\n");
+        return 2;
+      }
+    }
+    if (parts.empty()) parts = {"states", "wiggle", "woven"};
+
     Xvfb xvfb;
     XClient x(xvfb.display_name());
-    const std::string display = "DISPLAY=" + xvfb.display_name();
     ParkPointer(x);
 
-    std::printf("reference: one picture per refresh ...\n");
-    Phase reference;
-    {
-      Process program(SF_XLIB_PRESENT_REFERENCE_PATH, {display});
-      CompletionWatch watch(xvfb.display_name(), WindowOf(x, "xlib present reference", program));
-      std::this_thread::sleep_for(kSettle);
-      reference = Measure(program.pid(), watch);
-    }
-
-    Process viewer(SF_VIEWER_PATH, {display});
-    const XWindow window = WindowOf(x, sf::kWindowTitle, viewer);
-    CompletionWatch watch(xvfb.display_name(), window);
-    std::this_thread::sleep_for(kSettle);
-
-    std::printf("viewer: the start-up run ...\n");
-    const Phase start_up = Measure(viewer.pid(), watch);
-
-    std::printf("viewer: the start-up run beside two CPU-bound processes ...\n");
-    Phase loaded;
-    {
-      CpuHogs hogs(2);
-      std::this_thread::sleep_for(kSettle);
-      loaded = Measure(viewer.pid(), watch);
-    }
-
-    std::printf("viewer: at rest after \"*\" ...\n");
-    x.Focus(window);
-    x.TypeKeysym(XK_asterisk);
-    std::this_thread::sleep_for(kSettle);
-    const Phase rest = Measure(viewer.pid(), watch);
-
-    std::printf("viewer: running at the fastest pace, pointer at client (2, 2) ...\n");
-    x.TypeKeysym(XK_plus);
-    x.MovePointer(window, sf::kInteriorLeft, sf::kInteriorTop);
-    std::this_thread::sleep_for(kSettle);
-    const Phase fastest = Measure(viewer.pid(), watch);
-
-    // CPU per frame against the reference's: the reference's CPU at the viewer's frame
-    // rate. From the scheduler's figures: at well under 1% of a core, ticks of 10 ms
-    // are too coarse for a ratio.
-    const auto per_frame = [](double percent, double fps) { return fps > 0 ? percent / fps : 0; };
-    const double reference_per_frame = per_frame(reference.scheduled_percent, reference.fps);
-    const double ratio =
-        reference_per_frame > 0
-            ? per_frame(fastest.scheduled_percent, fastest.fps) / reference_per_frame
-            : 0;
-
-    std::printf(
-        "\nSummary: CPU in %% of one core over %lld s in each state, from /proc/<pid>/stat\n"
-        "(utime + stime; the scheduler's exact figure in brackets); frames counted from the\n"
-        "Present completions on the window. Display refresh: %.2f Hz. Tasks runnable: on the\n"
-        "whole machine, on average, besides this program (2 cores).\n\n",
-        static_cast<long long>(kPhase.count()), reference.refresh_hz);
-    const auto cpu = [](const Phase& phase) {
-      char text[64];
-      std::snprintf(text, sizeof text, "CPU %.2f%% [%.3f%%]", phase.cpu_percent,
-                    phase.scheduled_percent);
-      return std::string(text);
-    };
-    const auto row = [](const char* state, const std::string& measured, const char* target = "",
-                        bool pass = true) {
-      if (*target == '\0') {
-        std::printf("  %-28s %s\n", state, measured.c_str());
-      } else {
-        std::printf("  %-28s %-52s %-9s %s\n", state, measured.c_str(), target,
-                    pass ? "PASS" : "FAIL");
-      }
-    };
-    char text[128];
-    std::snprintf(text, sizeof text, "%s, %.1f passes/s, %d new frames", cpu(rest).c_str(),
-                  rest.passes_per_second, rest.new_frames);
-    row("at rest after \"*\"", text, "<= 1%", rest.cpu_percent <= 1.0 && rest.new_frames == 0);
-    row("start-up run", cpu(start_up), "<= 2%", start_up.cpu_percent <= 2.0);
-    std::snprintf(text, sizeof text, "%.3f frames/s, %.1f tasks runnable", start_up.fps,
-                  start_up.runnable);
-    row("start-up pace, alone", text, "8 +- 5%", NearStartUpPace(start_up.fps));
-    std::snprintf(text, sizeof text, "%.3f frames/s, %.1f tasks runnable", loaded.fps,
-                  loaded.runnable);
-    row("start-up pace, 2 busy procs", text, "8 +- 5%", NearStartUpPace(loaded.fps));
-    std::snprintf(text, sizeof text, "%s at %.2f frames/s", cpu(fastest).c_str(), fastest.fps);
-    row("fastest pace: viewer", text);
-    std::snprintf(text, sizeof text, "%s at %.2f frames/s", cpu(reference).c_str(), reference.fps);
-    row("  reference, 1 per refresh", text);
-    std::snprintf(text, sizeof text, "%.2f times the reference's CPU per frame", ratio);
-    row("  viewer / reference", text, "<= 2", ratio > 0 && ratio <= 2.0);
+    const Phase reference = MeasureReference(xvfb, x);
+    if (parts.count("states") != 0) MeasureStates(xvfb, x, reference);
+    if (parts.count("wiggle") != 0) MeasureWiggle(xvfb, x, reference);
+    if (parts.count("woven") != 0) MeasureWoven(reference);
+    std::fputs(summary.c_str(), stdout);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "cpu_bench: %s\n", error.what());
     return 1;
