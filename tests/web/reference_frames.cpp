@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> jpeg{std::istreambuf_iterator<char>(file), {}};
     sf::DecodedFrame frame = std::move(
         sf::ComposeStereo(sf::DecodeFrameJpeg(jpeg, frame_name), settings).pictures.front());
-    if (panel) frame = sf::WithKeysPanel(std::move(frame), *mode);
+    if (panel) frame = sf::WithKeysPanel(std::move(frame), settings);
     std::vector<char> rgb;
     rgb.reserve(frame.pixels.size() * 3);
     for (const std::uint32_t p : frame.pixels) {
