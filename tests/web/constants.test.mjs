@@ -50,6 +50,7 @@ function cppConstants(text, prefix) {
 
 const sides = [
   {page: 'SFEvent', file: 'window/web/page_events.h', enumName: 'PageEvent'},
+  {page: 'SFKey', file: 'window/web/page_events.h', enumName: 'PageKey'},
   {page: 'SFButton', file: 'window/input_router.h', enumName: 'ButtonBits', suffix: 'Button'},
   {page: 'SFShift', file: 'window/input_router.h', enumName: 'ShiftBits', suffix: 'Key'},
   {page: 'SFDecode', file: 'frames/decode_browser.cpp', enumName: 'BrowserDecode'},

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {catalog, kFrames} from './harness.mjs';
+import {catalog, kFrames, kStereoModes} from './harness.mjs';
 import {ahead, siteAndBrowser, withViewer as withSharedViewer} from './suite.mjs';
 
 const shared = siteAndBrowser();
@@ -65,14 +65,14 @@ test('the buttons do what their keys do, clicked, tapped or pressed with Enter',
 test('the selector lists the modes and shows the one chosen, as F2 does, and follows F2', () =>
   withViewer({}, async viewer => {
     const options = await viewer.page.$$eval('#stereo option', all => all.map(o => o.value));
-    assert.deepEqual(options.slice(0, 5), ['cross', 'parallel', 'anaglyph', 'left', 'right']);
+    assert.deepEqual(options, kStereoModes);
     await viewer.page.select('#stereo', 'anaglyph');
     viewer.frames = catalog('anaglyph');
     await viewer.expectRun(+1, 4);
     await viewer.type('F2'); // on from the chosen one
-    viewer.frames = catalog('left');
+    viewer.frames = catalog('anaglyph-gray');
     await viewer.expectRun(+1, 4);
-    assert.equal(await viewer.page.$eval('#stereo', s => s.value), 'left');
+    assert.equal(await viewer.page.$eval('#stereo', s => s.value), 'anaglyph-gray');
   }));
 
 test("with the focus on the page's white space the keys still drive the viewer, and the ring shows where they go", () =>

@@ -12,6 +12,8 @@ import {
   kFrames,
   kFrameWidth,
   kInterior,
+  kStereoModes,
+  stereoFrames,
 } from './harness.mjs';
 import {ahead, siteAndBrowser, withViewer as withSharedViewer} from './suite.mjs';
 
@@ -51,9 +53,9 @@ test('F1 shows the keys panel over the running picture until F1 or a command key
 
 test('F2 steps through every stereo mode, each shown as that mode shows it', () =>
   withViewer({}, async viewer => {
-    for (const mode of ['parallel', 'anaglyph', 'left', 'right', 'cross']) {
+    for (const mode of [...kStereoModes.slice(1), 'cross']) {
       await viewer.type('F2');
-      viewer.frames = catalog(mode);
+      viewer.frames = stereoFrames(mode);
       // A whole turn in the first: every frame is made again, none kept from before.
       await viewer.expectRun(+1, mode === 'parallel' ? kFrames : 4);
     }

@@ -97,19 +97,51 @@ export function catalog(mode = 'cross') {
   return catalogs.get(mode);
 }
 
-// Which frame `rgb` (512 x 384 RGB) is: its index when every channel of every pixel
-// is within 1 of that frame's (browsers' JPEG decoders may round differently from
-// libjpeg-turbo's), kBackground, or kUnknown.
+// The frames of a mode that shows two pictures of each in turn (wiggle): frame f is
+// either of `first[f]` and `second[f]`.
+export function alternating(first, second) {
+  return first.map((picture, f) => [picture, second[f]]);
+}
+
+// Every stereo mode, in the selector's and F2's order.
+export const kStereoModes = [
+  'cross',
+  'parallel',
+  'anaglyph',
+  'anaglyph-gray',
+  'green-magenta',
+  'amber-blue',
+  'left',
+  'right',
+  'wiggle',
+  'rows',
+  'columns',
+  'checkerboard',
+  'side-by-side-half',
+  'top-bottom-half',
+];
+
+// What a mode shows at its default settings, at scale 1 from the picture's top-left:
+// for wiggle, either eye's view.
+export function stereoFrames(mode) {
+  return mode === 'wiggle' ? alternating(catalog('wiggle'), catalog('wiggle-swap')) : catalog(mode);
+}
+
+// Which frame `rgb` is: its index when every channel of every pixel is within 1 of that
+// frame's, or of one of its pictures where `frames[f]` lists several (browsers' JPEG
+// decoders may round differently from libjpeg-turbo's), kBackground, or kUnknown.
 export function identify(rgb, frames) {
   if (!rgb) return kUnknown;
-  for (let f = 0; f < frames.length; ++f) {
-    const frame = frames[f];
-    let i = 0;
-    for (; i < rgb.length; ++i) {
+  const near = frame => {
+    if (frame.length !== rgb.length) return false;
+    for (let i = 0; i < rgb.length; ++i) {
       const d = rgb[i] - frame[i];
-      if (d > 1 || d < -1) break;
+      if (d > 1 || d < -1) return false;
     }
-    if (i === rgb.length) return f;
+    return true;
+  };
+  for (let f = 0; f < frames.length; ++f) {
+    if ((Array.isArray(frames[f]) ? frames[f] : [frames[f]]).some(near)) return f;
   }
   return rgb.every(v => v === 0xc0) ? kBackground : kUnknown;
 }
@@ -195,6 +227,7 @@ export class ViewerPage {
     // border at the canvas's top-left (full screen).
     this.origin = null;
     this.frames = catalog('cross');
+    this.devicePixels = false;
     this.box = null;
   }
 
@@ -243,9 +276,9 @@ export class ViewerPage {
     return PNG.sync.read(Buffer.from(data, 'base64'));
   }
 
-  // The picture's pixels, one RGB triple per frame pixel; nothing when a frame pixel is
-  // not a block of scale x scale device pixels all of one colour.
-  async picture() {
+  // The picture's device pixels as a PNG: kFrameWidth x kFrameHeight times the scale
+  // from its top-left.
+  async pictureGrab() {
     const box = await this.canvasBox();
     const [left, top] = this.origin ?? [kInterior * this.scale, kInterior * this.scale];
     // From the view's top-left, so that the clip starts on a device pixel whatever the
@@ -267,9 +300,27 @@ export class ViewerPage {
     });
     const full = PNG.sync.read(Buffer.from(data, 'base64'));
     assert.ok(full.width >= x0 + kFrameWidth * s, 'the whole picture is in the view');
-    // The picture's device pixels alone, as a PNG of its own.
     const png = new PNG({width: kFrameWidth * s, height: kFrameHeight * s});
     PNG.bitblt(full, png, x0, y0, kFrameWidth * s, kFrameHeight * s, 0, 0);
+    return png;
+  }
+
+  // Every device pixel of the picture, RGB, row by row: for a picture woven in the
+  // screen's own pixels, which are no blocks.
+  async devicePicture() {
+    const png = await this.pictureGrab();
+    const rgb = new Uint8Array(png.width * png.height * 3);
+    for (let i = 0; i < png.width * png.height; ++i) {
+      rgb.set(png.data.subarray(i * 4, i * 4 + 3), i * 3);
+    }
+    return rgb;
+  }
+
+  // The picture's pixels, one RGB triple per frame pixel; nothing when a frame pixel is
+  // not a block of scale x scale device pixels all of one colour.
+  async picture() {
+    const png = await this.pictureGrab();
+    const s = this.scale;
     const rgb = new Uint8Array(kFrameWidth * kFrameHeight * 3);
     for (let y = 0; y < kFrameHeight; ++y) {
       for (let x = 0; x < kFrameWidth; ++x) {
@@ -313,9 +364,11 @@ export class ViewerPage {
     return seen;
   }
 
-  // The frame on screen now: 0 to 17, kBackground or kUnknown.
+  // The frame on screen now: 0 to 17, kBackground or kUnknown. With `devicePixels`
+  // the frames are pictures of the screen's pixels (at this.scale), compared pixel for
+  // pixel.
   async shown() {
-    return identify(await this.picture(), this.frames);
+    return identify(await (this.devicePixels ? this.devicePicture() : this.picture()), this.frames);
   }
 
   // How many times the page has woken so far: at least as many as the loop's passes.

@@ -15,10 +15,18 @@ enum class PageEvent : int {
   kMove = 4,
   kDamaged = 5,
   kDensityChanged = 6,
-  kFunctionKey = 7,
+  kFunctionKey = 7,  // the key's number, 1 with Shift or 0
   kResized = 8,
   kFullScreenSetBySystem = 9,
-  kStereoChosen = 10,  // the mode's place in StereoModes()
+  kStereoChosen = 10,   // the mode's place in StereoModes()
+  kNavigationKey = 11,  // a PageKey, 1 with Shift or 0
+};
+
+// The keys that move the views in depth, as kNavigationKey carries them.
+enum class PageKey : int {
+  kLeft = 0,
+  kRight = 1,
+  kHome = 2,
 };
 
 }  // namespace sf

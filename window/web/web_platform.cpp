@@ -10,6 +10,7 @@
 
 #include "input/keyboard.h"
 #include "window/command_line.h"
+#include "window/ending.h"
 #include "window/refresh_pacer.h"
 #include "window/viewer_keys.h"
 #include "window/web/page_events.h"
@@ -110,13 +111,19 @@ void WebPlatform::SetFullScreen(bool on) {
 }
 
 PlatformPicture WebPlatform::TakePicture(const DecodedFrame& frame, int width, int height) {
+  // The page reads width x height pixels from the heap: never past the frame's own.
+  if (width <= 0 || height <= 0 ||
+      frame.pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    throw WindowError("a picture of " + std::to_string(frame.pixels.size()) + " pixels is not " +
+                      std::to_string(width) + " x " + std::to_string(height));
+  }
   // A canvas takes R, G, B, A bytes: a little-endian word 0xAABBGGRR.
   std::vector<std::uint32_t> rgba(frame.pixels.size());
   for (std::size_t i = 0; i < rgba.size(); ++i) {
     const std::uint32_t p = frame.pixels[i];
     rgba[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
   }
-  return static_cast<PlatformPicture>(sf_page_take_picture(rgba.data(), kFrameWidth, kFrameHeight));
+  return static_cast<PlatformPicture>(sf_page_take_picture(rgba.data(), width, height));
 }
 
 void WebPlatform::DropPicture(PlatformPicture picture) {
@@ -185,7 +192,20 @@ void WebPlatform::PumpEvents() {
         events.DensityChanged(e[0]);
         break;
       case PageEvent::kFunctionKey:
-        events.FunctionKey(ToInt(e[0]), false);
+        events.FunctionKey(ToInt(e[0]), e[1] != 0);
+        break;
+      case PageEvent::kNavigationKey:
+        switch (static_cast<PageKey>(ToInt(e[0]))) {
+          case PageKey::kLeft:
+            events.NavigationKeyPressed(NavigationKey::kLeft, e[1] != 0);
+            break;
+          case PageKey::kRight:
+            events.NavigationKeyPressed(NavigationKey::kRight, e[1] != 0);
+            break;
+          case PageKey::kHome:
+            events.NavigationKeyPressed(NavigationKey::kHome, e[1] != 0);
+            break;
+        }
         break;
       case PageEvent::kResized:
         events.Resized(ToInt(e[0]), ToInt(e[1]), e[2] != 0);

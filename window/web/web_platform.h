@@ -3,6 +3,12 @@
 // wait (the clock, a display refresh, a decoded frame) is a promise the frame loop
 // awaits through Asyncify, so the loop reads as it does on the desktop while the page
 // stays responsive.
+//
+// It never reports ScreenPositionChanged: a page cannot tell where its canvas lies on the
+// physical screen (the window's position, the browser's bars and the zoom are hidden or
+// only guessed at), and a wrong guess would put each eye on the other's rows. So the
+// woven modes count their rows and columns from the picture's top-left, and F3 flips
+// them where that is the wrong way round on the screen.
 #pragma once
 
 #include "window/platform.h"

@@ -154,6 +154,9 @@ Object.assign(SFPage, {
 
   draw(id, x, y, scale) {
     const picture = this.pictures.get(id);
+    // Dropped while it waited for its animation frame: the viewer has drawn, or will
+    // present, what replaced it.
+    if (!picture) return;
     this.context.drawImage(picture, x, y, picture.width * scale, picture.height * scale);
   },
 });

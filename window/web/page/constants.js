@@ -1,9 +1,10 @@
 // The numbers the page and the program pass each other, named as the program names them:
-// the event kinds (page_events.h), the button and modifier bits (input_router.h), what
-// the JPEG decoder answers (decode_browser.cpp) and the exit codes (exit_codes.h).
+// the event kinds and the depth keys (page_events.h), the button and modifier bits
+// (input_router.h), what the JPEG decoder answers (decode_browser.cpp) and the exit codes
+// (exit_codes.h).
 // tests/web/constants.test.mjs holds each object to its C++ side, so neither can change
 // alone.
-/* exported SFEvent, SFButton, SFShift, SFDecode, SFExit */
+/* exported SFEvent, SFKey, SFButton, SFShift, SFDecode, SFExit */
 
 // The kinds of the events queued for the program, each [kind, ...fields] with the fields
 // in the order web_platform.cpp reads them.
@@ -15,11 +16,15 @@ const SFEvent = Object.freeze({
   move: 4, // x, y, button bits held, shift bits held
   damaged: 5,
   densityChanged: 6, // dpi
-  functionKey: 7, // number
+  functionKey: 7, // number, 1 with Shift or 0
   resized: 8, // width, height, 1 in full screen or 0
   fullScreenSetBySystem: 9, // 1 in full screen or 0
   stereoChosen: 10, // the mode's place in the list the program offered
+  navigationKey: 11, // an SFKey, 1 with Shift or 0
 });
+
+// The keys that move the views in depth (page_events.h's PageKey).
+const SFKey = Object.freeze({left: 0, right: 1, home: 2});
 
 // Pointer buttons as the viewer's handlers number them, which happens to be as
 // PointerEvent.buttons does.

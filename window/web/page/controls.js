@@ -1,7 +1,8 @@
 // The page's own controls beside the picture: buttons that type the command keys, the
-// stereo-mode selector, full screen, and the help with the program's keys. What they
+// stereo-mode selector, buttons that press the depth keys, full screen, and the help with
+// the program's keys. What they
 // know of the program (its keys, its modes) the program tells them as it opens.
-/* global SFPage, SFEvent */
+/* global SFPage, SFEvent, SFKey */
 
 // The function key the viewer answers with full screen (kFullScreenKey).
 const FULL_SCREEN_KEY = 11;
@@ -43,10 +44,24 @@ Object.assign(SFPage, {
       const code = button.dataset.key.codePointAt(0);
       this.on(button, 'click', () => this.events.push([SFEvent.character, code]));
     }
+    // The depth buttons press their keys, Shift too when it is held with a click: for
+    // touch and the pointer, what the keyboard does.
+    for (const button of document.querySelectorAll('#controls [data-depth]')) {
+      const key = SFKey[button.dataset.depth];
+      this.on(button, 'click', e =>
+        this.events.push([SFEvent.navigationKey, key, e.shiftKey ? 1 : 0]),
+      );
+    }
+    for (const button of document.querySelectorAll('#controls [data-function-key]')) {
+      const number = Number(button.dataset.functionKey);
+      this.on(button, 'click', e =>
+        this.events.push([SFEvent.functionKey, number, e.shiftKey ? 1 : 0]),
+      );
+    }
     this.on(select, 'change', () => this.events.push([SFEvent.stereoChosen, select.selectedIndex]));
     // A click is what lets a page take the screen; the viewer asks a moment later.
     this.on(this.element('full-screen'), 'click', () =>
-      this.events.push([SFEvent.functionKey, FULL_SCREEN_KEY]),
+      this.events.push([SFEvent.functionKey, FULL_SCREEN_KEY, 0]),
     );
     const helpButton = this.element('help-button');
     this.on(helpButton, 'click', () => {

@@ -1,6 +1,6 @@
 // The input: keys wherever the page has them, and the pointer on the canvas, queued as
 // the program's events.
-/* global SFPage, SFEvent, SFButton, SFShift */
+/* global SFPage, SFEvent, SFKey, SFButton, SFShift */
 
 // The code point the program takes for Escape, as a terminal sends it.
 const ESCAPE = 27;
@@ -15,9 +15,30 @@ const NOWHERE = [-1, -1];
 // time); anything else is a drag, which turns the crank and makes no click.
 const TAP_DISTANCE = 10;
 const TAP_MS = 400;
-// Keys a focused control answers itself (a button's Enter and space, a selector's
-// arrows): its own, not the viewer's.
-const CONTROL_KEYS = new Set([' ', 'Enter', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
+// The function keys that are the viewer's, not the browser's: F1 (the keys panel), F2
+// (the stereo modes), F3 (the eyes swapped) and F11 (full screen), rather than the
+// browser's help page, find-next and full screen of the whole page.
+const FUNCTION_KEY = /^F(1|2|3|11)$/;
+// The keys that move the views in depth.
+const DEPTH_KEYS = new Map([
+  ['ArrowLeft', SFKey.left],
+  ['ArrowRight', SFKey.right],
+  ['Home', SFKey.home],
+]);
+// Keys a focused control answers itself: a button's Enter and space, and a selector's
+// also the keys that move through its list.
+const BUTTON_KEYS = new Set([' ', 'Enter']);
+const SELECTOR_KEYS = new Set([
+  ...BUTTON_KEYS,
+  'ArrowUp',
+  'ArrowDown',
+  'ArrowLeft',
+  'ArrowRight',
+  'Home',
+  'End',
+  'PageUp',
+  'PageDown',
+]);
 // Keys that would scroll the page from under the picture while the viewer has the keys.
 const SCROLL_KEYS = new Set([
   'ArrowUp',
@@ -65,26 +86,33 @@ Object.assign(SFPage, {
 
   // Characters as the desktop's keyboard gives them: one code point a key press and
   // each auto-repeat; shortcuts with Ctrl or the system key stay the browser's. The
-  // viewer has the keys wherever the page has them, except in a text field and for the
-  // keys a focused control answers itself.
+  // viewer's function keys, arrows and Home likewise, each repeat too, and never as a
+  // character. The viewer has the keys wherever the page has them, except in a text
+  // field and for the keys a focused control answers itself.
   key(e) {
     if (e.isComposing || e.defaultPrevented) return;
     const target = e.target instanceof Element ? e.target : null;
     if (target && (target.isContentEditable || target.closest('input, textarea'))) return;
     const control =
       target && target !== this.canvas && target.closest('button, select, summary, a');
-    // F1 (the keys panel), F2 (the next stereo mode) and F11 (full screen) are the
-    // viewer's, not the browser's help page and its full screen of the whole page.
-    const fn = /^F(1|2|11)$/.exec(e.key);
+    const shift = e.shiftKey ? 1 : 0;
+    const fn = FUNCTION_KEY.exec(e.key);
     if (fn) {
       e.preventDefault();
-      this.events.push([SFEvent.functionKey, Number(fn[1])]);
+      this.events.push([SFEvent.functionKey, Number(fn[1]), shift]);
       return;
     }
-    if (control && CONTROL_KEYS.has(e.key)) return;
+    if (control && (control.matches('select') ? SELECTOR_KEYS : BUTTON_KEYS).has(e.key)) return;
+    // Alt with an arrow is still the browser's history, Ctrl with Home its top of the page.
+    const plain = !e.altKey && !e.ctrlKey && !e.metaKey;
+    if (plain && DEPTH_KEYS.has(e.key)) {
+      e.preventDefault(); // the picture stays where it is
+      this.events.push([SFEvent.navigationKey, DEPTH_KEYS.get(e.key), shift]);
+      return;
+    }
     if (SCROLL_KEYS.has(e.key)) {
-      // The picture stays where it is; Alt with an arrow is still the browser's history.
-      if (!e.altKey && !e.ctrlKey && !e.metaKey) e.preventDefault();
+      // The picture stays where it is.
+      if (plain) e.preventDefault();
       return;
     }
     let code = -1;
