@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "window/command_line.h"
 #include "window/ending.h"
 #include "window/posix/termination.h"
 #include "window/refresh_pacer.h"
@@ -24,8 +27,21 @@ namespace {
 
 std::string CompositorName() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
-  return name != nullptr && *name != '\0' ? "\"" + std::string(name) + "\""
+  return name != nullptr && *name != '\0' ? "\"" + ShownValue(name) + "\""
                                           : std::string("(WAYLAND_DISPLAY is not set)");
+}
+
+// What libwayland last said, kept for the one line the user gets instead of its own,
+// which would come on top of ours (and twice over when the program falls back to X11).
+std::string library_said;
+
+void KeepLibraryMessage(const char* format, va_list arguments) {
+  char text[256];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  library_said = text;
+  if (library_said.starts_with("error: ")) library_said.erase(0, 7);
+  while (!library_said.empty() && (library_said.back() == '\n' || library_said.back() == '.'))
+    library_said.pop_back();
 }
 
 WaylandPlatform::Impl& Of(void* data) {
@@ -102,9 +118,12 @@ WaylandPlatform::Impl::~Impl() {
 }
 
 void WaylandPlatform::Impl::Connect() {
+  wl_log_set_handler_client(KeepLibraryMessage);
+  library_said.clear();
   display = wl_display_connect(nullptr);
   if (display == nullptr) {
-    throw WindowError("cannot connect to the Wayland compositor " + CompositorName());
+    const std::string why = library_said.empty() ? "" : " (" + library_said + ")";
+    throw WindowError("cannot connect to the Wayland compositor " + CompositorName() + why);
   }
   input_queue = wl_display_create_queue(display);
   registry = wl_display_get_registry(display);
