@@ -3,9 +3,12 @@
 // States are told apart by what is on the screen, never by how long something took.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,6 +187,43 @@ TEST_F(WaylandViewer, EveryFramePixelIsAWholeBlockAtOutputScaleTwo) {
   EXPECT_EQ(window_.height, kClientHeight);
   EXPECT_NE(AwaitFrameOtherThan(kNoFrame), kNoFrame)
       << "no built-in frame in whole 2 x 2 blocks at scale 2";
+}
+
+}  // namespace
+}  // namespace sf::wayland_test
+
+namespace sf::wayland_test {
+namespace {
+
+// No compositor and no X server: what the user is told, in one line a failure.
+TEST(WaylandFallback, ACompositorThatDoesNotAnswerIsSaidOnceBeforeX11IsTried) {
+  char folder[] = "/tmp/sf-no-compositor-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Case {
+    const char* backend;  // STRAIGHT_FOUR_BACKEND, or null for unset
+    std::string said;
+  };
+  const std::string no_compositor =
+      "straight-four: cannot connect to the Wayland compositor \"sf-none\"";
+  const std::string no_x = "straight-four: cannot open the X display (DISPLAY is not set)\n";
+  const Case cases[] = {
+      {nullptr, no_compositor + "; using X11 instead\n" + no_x},
+      {"wayland", no_compositor + "\n"},  // asked for by name: no other is tried
+      {"x11", no_x},                      // never asked
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = {"WAYLAND_DISPLAY=sf-none", "DISPLAY",
+                                    "XDG_RUNTIME_DIR=" + std::string(folder),
+                                    "XDG_CONFIG_HOME=" + std::string(folder)};
+    env.push_back(c.backend != nullptr ? "STRAIGHT_FOUR_BACKEND=" + std::string(c.backend)
+                                       : "STRAIGHT_FOUR_BACKEND");
+    xharness::Process program(SF_VIEWER_PATH, env);
+    const auto status = program.Wait(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 1);
+    EXPECT_EQ(program.StandardError(), c.said) << (c.backend ? c.backend : "(unset)");
+  }
+  rmdir(folder);
 }
 
 }  // namespace
