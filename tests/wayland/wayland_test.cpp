@@ -156,6 +156,16 @@ TEST_F(WaylandViewer, KeysStepTheStoppedEngineAndEscapeEnds) {
   EXPECT_EQ(status->code, 0);
 }
 
+TEST_F(WaylandViewer, TheCompositorsCloseEndsIt) {
+  Start();
+  ASSERT_NE(AwaitFrameOtherThan(kNoFrame), kNoFrame);
+  sway_->Message({"[app_id=straight-four]", "kill"});  // the close a title bar's button sends
+  const auto status = program_->Wait(10s);
+  ASSERT_TRUE(status) << "the close did not end the program";
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+}
+
 TEST_F(WaylandViewer, RunsForwardAndBackward) {
   Start();
   int frame = Stop();
