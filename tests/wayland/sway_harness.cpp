@@ -173,19 +173,21 @@ std::string Sway::Run(const std::string& program, const std::vector<std::string>
   const std::vector<std::string> env = Environment(ClientEnvironment());
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  // Made before the fork: the child only calls what is safe between fork and exec.
+  std::vector<char*> argv{const_cast<char*>(path->c_str())};
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (const std::string& entry : env)
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    std::vector<char*> argv{const_cast<char*>(path->c_str())};
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : env)
-      envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
     execve(path->c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -41,7 +41,7 @@ class WaylandViewer : public ::testing::Test {
  protected:
   // Starts the program in its own sway, at the output's `scale`, and waits for its
   // window.
-  void Start(int scale = 1, std::vector<std::string> args = {}) {
+  void Start(int scale = 1, const std::vector<std::string>& args = {}) {
     sway_ = std::make_unique<Sway>();
     if (scale != 1) sway_->Message({"output", "HEADLESS-1", "scale", std::to_string(scale)});
     sway_->KeepKeyboard();
