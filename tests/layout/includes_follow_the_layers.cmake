@@ -5,7 +5,7 @@
 # backend), which the linker checks for calls but cannot see for headers alone; the
 # platform contract (window/platform.h, window/system.h) names no toolkit type at all.
 set(toolkit
-    "(X11/|xcb/|wayland-|emscripten/|windows\\.h|windowsx\\.h|wincodec\\.h|dwmapi\\.h|turbojpeg|jpeglib)")
+    "(X11/|xcb/|wayland-|xkbcommon/|emscripten/|windows\\.h|windowsx\\.h|wincodec\\.h|dwmapi\\.h|turbojpeg|jpeglib)")
 set(offenders "")
 function(check folder_glob forbidden)
   file(GLOB sources ${folder_glob})
@@ -26,9 +26,9 @@ check("${SOURCE_DIR}/frames/*.h" "(${toolkit}|input/|window/)")
 foreach(shared IN ITEMS builtin_frames builtin_records picture_record)
   check("${SOURCE_DIR}/frames/${shared}.cpp" "(${toolkit}|input/|window/)")
 endforeach()
-check("${SOURCE_DIR}/window/*.[hc]*" "(${toolkit}|window/(x11|win32|web|posix)/)")
+check("${SOURCE_DIR}/window/*.[hc]*" "(${toolkit}|window/(x11|win32|web|posix|wayland)/)")
 # What the Linux backends share is no window system's, and knows none of them.
-check("${SOURCE_DIR}/window/posix/*" "(${toolkit}|window/(x11|win32|web)/)")
+check("${SOURCE_DIR}/window/posix/*" "(${toolkit}|window/(x11|win32|web|wayland)/)")
 # The X harness stands below every test and benchmark that drives a real window, the
 # Wine ones included, and knows none of them.
 check("${SOURCE_DIR}/tests/xharness/*" "(tests/(window|win32|package)|bench/)")

@@ -1,0 +1,240 @@
+// The Linux program on a real Wayland compositor: a headless sway per test, the real
+// program as its client, its screen read back and keys typed on a virtual keyboard.
+// States are told apart by what is on the screen, never by how long something took.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frames/builtin_frames.h"
+#include "tests/wayland/sway_harness.h"
+#include "tests/xharness/x_harness.h"
+#include "window/viewport.h"
+#include "window/viewport_look.h"
+
+namespace sf::wayland_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kNoFrame = -1;  // the background, a picture half drawn, or no window
+
+const xharness::FrameCatalog& Catalog() {
+  static const xharness::FrameCatalog catalog(DecodeBuiltinFrames());
+  return catalog;
+}
+
+// Frame `index` moved on by `steps`, round the eighteen.
+int Stepped(int index, int steps) {
+  return ((index + steps) % kFrameCount + kFrameCount) % kFrameCount;
+}
+
+class WaylandViewer : public ::testing::Test {
+ protected:
+  // Starts the program in its own sway, at the output's `scale`, and waits for its
+  // window.
+  void Start(int scale = 1, const std::vector<std::string>& args = {}) {
+    sway_ = std::make_unique<Sway>();
+    if (scale != 1) sway_->Message({"output", "HEADLESS-1", "scale", std::to_string(scale)});
+    sway_->KeepKeyboard();
+    scale_ = scale;
+    program_ =
+        std::make_unique<xharness::Process>(SF_VIEWER_PATH, sway_->ClientEnvironment(), args);
+    // sway places a window again once its first buffer gives it its size.
+    const auto deadline = Clock::now() + 10s;
+    std::optional<SwayWindow> window;
+    do {
+      window = sway_->FindWindow("straight-four", 10s);
+    } while (window && window->width != kClientWidth && Clock::now() < deadline);
+    ASSERT_TRUE(window) << "no window; the program said: " << program_->StandardError();
+    window_ = *window;
+  }
+
+  // The frame on screen now, each frame pixel read back as a scale x scale block that
+  // must be all one colour; kNoFrame if it is not a built-in frame.
+  int Shown() const {
+    const int width = kFrameWidth * scale_, height = kFrameHeight * scale_;
+    // The window's logical pixels are the output's scale in device pixels, as the
+    // viewer's own scale is.
+    const Screenshot shot =
+        sway_->Grab(window_.x + kInteriorLeft, window_.y + kInteriorTop, kFrameWidth, kFrameHeight);
+    if (shot.width != width || shot.height != height) return kNoFrame;
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(kFrameWidth) * kFrameHeight);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = shot.pixels[static_cast<std::size_t>(y) * width + x];
+        std::uint32_t& block =
+            frame[static_cast<std::size_t>(y / scale_) * kFrameWidth + x / scale_];
+        if (x % scale_ == 0 && y % scale_ == 0) {
+          block = pixel;
+        } else if (block != pixel) {
+          return kNoFrame;  // smoothed, or a block cut across
+        }
+      }
+    }
+    return Catalog().Identify(frame);
+  }
+
+  // Waits until a built-in frame other than `other` is shown, and returns it.
+  int AwaitFrameOtherThan(int other, std::chrono::milliseconds timeout = 10s) const {
+    const auto deadline = Clock::now() + timeout;
+    int shown = kNoFrame;
+    do {
+      shown = Shown();
+      if (shown != kNoFrame && shown != other) return shown;
+    } while (Clock::now() < deadline);
+    return shown;
+  }
+
+  // Whether `frame` stays on screen for `span`: a running engine at the start-up pace
+  // moves on eight times a second, so it cannot hold one frame that long.
+  bool Holds(int frame, std::chrono::milliseconds span = 600ms) const {
+    const auto until = Clock::now() + span;
+    while (Clock::now() < until) {
+      if (Shown() != frame) return false;
+    }
+    return true;
+  }
+
+  // Stops the engine and returns the frame it stands on. Only once it runs: start-up
+  // sets it running once the frames are loaded, over any key typed meanwhile.
+  int Stop() {
+    const int first = AwaitFrameOtherThan(kNoFrame);
+    if (AwaitFrameOtherThan(first) == kNoFrame) return kNoFrame;
+    sway_->Type("*");
+    // Stopping leaves the frame the pass showed; wait until one frame holds.
+    for (int tries = 0; tries < 20; ++tries) {
+      const int frame = AwaitFrameOtherThan(kNoFrame);
+      if (frame != kNoFrame && Holds(frame)) return frame;
+    }
+    return kNoFrame;
+  }
+
+  std::unique_ptr<Sway> sway_;
+  std::unique_ptr<xharness::Process> program_;
+  SwayWindow window_;
+  int scale_ = 1;
+};
+
+TEST_F(WaylandViewer, IsANativeWindowWithTheTitleAndSize) {
+  // No backend named and no X server: the compositor that answers is taken.
+  Start();
+  EXPECT_EQ(window_.shell, "xdg_shell");
+  EXPECT_EQ(window_.name, kWindowTitle);
+  EXPECT_EQ(window_.width, kClientWidth);
+  EXPECT_EQ(window_.height, kClientHeight);
+  EXPECT_NE(AwaitFrameOtherThan(kNoFrame), kNoFrame) << "no built-in frame is shown";
+}
+
+TEST_F(WaylandViewer, KeysStepTheStoppedEngineAndEscapeEnds) {
+  Start();
+  int frame = Stop();
+  ASSERT_NE(frame, kNoFrame) << "'*' did not stop the engine";
+  struct Case {
+    const char* key;
+    int steps;
+  };
+  for (const Case& c : {Case{"/", -1}, Case{"*", 1}, Case{".", 1}, Case{" ", 1}, Case{"/", -1}}) {
+    sway_->Type(c.key);
+    const int now = AwaitFrameOtherThan(frame);
+    EXPECT_EQ(now, Stepped(frame, c.steps)) << "key '" << c.key << "' from frame " << frame;
+    EXPECT_TRUE(Holds(now)) << "key '" << c.key << "' did not leave the engine stopped";
+    frame = now;
+  }
+  sway_->PressKey("Escape");
+  const auto status = program_->Wait(10s);
+  ASSERT_TRUE(status) << "Escape did not end the program";
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST_F(WaylandViewer, TheCompositorsCloseEndsIt) {
+  Start();
+  ASSERT_NE(AwaitFrameOtherThan(kNoFrame), kNoFrame);
+  sway_->Message({"[app_id=straight-four]", "kill"});  // the close a title bar's button sends
+  const auto status = program_->Wait(10s);
+  ASSERT_TRUE(status) << "the close did not end the program";
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST_F(WaylandViewer, RunsForwardAndBackward) {
+  Start();
+  int frame = Stop();
+  ASSERT_NE(frame, kNoFrame) << "'*' did not stop the engine";
+  struct Case {
+    const char* key;
+    int direction;
+  };
+  for (const Case& c : {Case{"+", 1}, Case{"-", -1}, Case{",", 1}}) {
+    sway_->Type(c.key);
+    // A screenshot may miss a frame under load, but never sees the run go the other way:
+    // after the first change (which may still be the previous run's), each change is a
+    // few frames on in the key's direction.
+    frame = AwaitFrameOtherThan(frame);
+    for (int change = 0; change < 4; ++change) {
+      const int now = AwaitFrameOtherThan(frame);
+      ASSERT_NE(now, kNoFrame) << "key '" << c.key << "' left the engine stopped";
+      const int on = Stepped(now - frame, 0) * c.direction;
+      EXPECT_TRUE(Stepped(on, 0) >= 1 && Stepped(on, 0) <= kFrameCount / 2 - 1)
+          << "key '" << c.key << "': frame " << frame << " then " << now;
+      frame = now;
+    }
+  }
+}
+
+TEST_F(WaylandViewer, EveryFramePixelIsAWholeBlockAtOutputScaleTwo) {
+  Start(2);
+  EXPECT_EQ(window_.width, kClientWidth) << "the window is the same size on the desktop";
+  EXPECT_EQ(window_.height, kClientHeight);
+  EXPECT_NE(AwaitFrameOtherThan(kNoFrame), kNoFrame)
+      << "no built-in frame in whole 2 x 2 blocks at scale 2";
+}
+
+}  // namespace
+}  // namespace sf::wayland_test
+
+namespace sf::wayland_test {
+namespace {
+
+// No compositor and no X server: what the user is told, in one line a failure.
+TEST(WaylandFallback, ACompositorThatDoesNotAnswerIsSaidOnceBeforeX11IsTried) {
+  char folder[] = "/tmp/sf-no-compositor-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Case {
+    const char* backend;  // STRAIGHT_FOUR_BACKEND, or null for unset
+    std::string said;
+  };
+  const std::string no_compositor =
+      "straight-four: cannot connect to the Wayland compositor \"sf-none\"";
+  const std::string no_x = "straight-four: cannot open the X display (DISPLAY is not set)\n";
+  const Case cases[] = {
+      {nullptr, no_compositor + "; using X11 instead\n" + no_x},
+      {"wayland", no_compositor + "\n"},  // asked for by name: no other is tried
+      {"x11", no_x},                      // never asked
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = {"WAYLAND_DISPLAY=sf-none", "DISPLAY",
+                                    "XDG_RUNTIME_DIR=" + std::string(folder),
+                                    "XDG_CONFIG_HOME=" + std::string(folder)};
+    env.push_back(c.backend != nullptr ? "STRAIGHT_FOUR_BACKEND=" + std::string(c.backend)
+                                       : "STRAIGHT_FOUR_BACKEND");
+    xharness::Process program(SF_VIEWER_PATH, env);
+    const auto status = program.Wait(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 1);
+    EXPECT_EQ(program.StandardError(), c.said) << (c.backend ? c.backend : "(unset)");
+  }
+  rmdir(folder);
+}
+
+}  // namespace
+}  // namespace sf::wayland_test

@@ -1,0 +1,148 @@
+// The Wayland platform's state and the helpers its files share; only window/wayland/
+// includes it. One struct holds every object the compositor gave us, so each file
+// (connecting and the window, input, the surface's buffers and frames) works on the
+// same connection.
+#pragma once
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "window/picture_slots.h"
+#include "window/wayland/wayland_platform.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace sf {
+
+// The window's pixels as the program draws them: 0x00RRGGBB, which is the byte order
+// wl_shm's XRGB8888 names on a little-endian machine and the order its buffers keep.
+struct Canvas {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  void Resize(int w, int h, std::uint32_t background);
+  // Clipped to the canvas; each returns the rectangle it changed (possibly empty).
+  Rect Fill(std::uint32_t colour, Rect rect);
+  Rect Draw(const std::vector<std::uint32_t>& picture, int picture_width, int picture_height, int x,
+            int y, int scale);
+};
+
+// A rectangle grown to cover another too; empty ones add nothing.
+Rect Union(const Rect& a, const Rect& b);
+
+struct WaylandPlatform::Impl {
+  using Clock = std::chrono::steady_clock;
+
+  // A shared-memory buffer the compositor reads from until it releases it.
+  struct Buffer {
+    wl_buffer* buffer = nullptr;
+    std::uint32_t* data = nullptr;
+    std::size_t bytes = 0;
+    int width = 0, height = 0;
+    bool busy = false;
+  };
+  struct Picture {
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+  };
+  struct Output {
+    wl_output* output = nullptr;
+    std::uint32_t name = 0;
+    int scale = 1;
+  };
+
+  ~Impl();
+
+  // wayland_platform.cpp: the connection and the window.
+  void Connect();
+  void Global(wl_registry* registry, std::uint32_t name, const char* interface,
+              std::uint32_t version);
+  void GlobalRemoved(std::uint32_t name);
+  void Configure(std::uint32_t serial);
+  void ToplevelConfigure(int logical_width, int logical_height, bool full_screen);
+  void FixSize();
+  int LargestOutputScale() const;
+  void RaiseFaults();
+  // Reads what the compositor has sent without waiting longer than `timeout` (0: not
+  // at all), and handles it on the main queue; input waits on its own queue for the pump.
+  void ReadEvents(std::chrono::milliseconds timeout);
+
+  // wayland_input.cpp: the seat's keyboard and pointer into the viewer's events.
+  void Capabilities(std::uint32_t capabilities);
+  void Keymap(std::uint32_t format, int fd, std::uint32_t size);
+  void Key(std::uint32_t key, std::uint32_t state);
+  void Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                 std::uint32_t group);
+  void PointerAt(wl_fixed_t x, wl_fixed_t y);
+  void Button(std::uint32_t time, std::uint32_t button, std::uint32_t state);
+  int ShiftCode() const;
+  void DropKeyboard();
+  void DropPointer();
+  void Pump();
+
+  // wayland_surface.cpp: buffers, commits and the frame callbacks that pace them.
+  Buffer* FreeBuffer();
+  void DestroyBuffer(Buffer& buffer);
+  void DropBuffers();
+  void Commit(bool with_frame_callback);
+  void AskFrameCallback();
+  void FrameDone();
+  bool AwaitFrame(Clock::time_point deadline);
+
+  PlatformEvents* events = nullptr;
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  wl_event_queue* input_queue = nullptr;  // dispatched only in the pump
+  wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
+  xdg_wm_base* wm_base = nullptr;
+  wl_seat* seat = nullptr;
+  zxdg_decoration_manager_v1* decoration_manager = nullptr;
+  std::vector<Output> outputs;
+
+  wl_surface* surface = nullptr;
+  xdg_surface* shell_surface = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  zxdg_toplevel_decoration_v1* decoration = nullptr;
+  bool configured = false;       // the first configure has been acknowledged
+  bool close_requested = false;  // for the next pump to report
+  bool damage_pending = false;   // a new size the viewer has not painted yet
+  int buffer_scale = 1;          // device pixels per logical pixel of the surface
+
+  // The window's own fixed size, what it is now, and full screen as asked and as held.
+  int fixed_width = 0, fixed_height = 0;
+  std::uint32_t background = 0;
+  bool full_screen_wanted = false;
+  bool full_screen = false;
+  // What the latest toplevel configure asked, applied at its surface configure.
+  int asked_width = 0, asked_height = 0;
+  bool asked_full_screen = false;
+  bool resize_to_report = false;
+
+  Canvas canvas;
+  Rect damage{0, 0, 0, 0};  // what was drawn since the last commit
+  // Two buffers let one be drawn while the compositor reads the other; a third covers a
+  // compositor that keeps the last one until the next is shown.
+  std::array<Buffer, 3> buffers{};
+  PictureSlots<Picture> pictures;
+
+  wl_callback* frame_callback = nullptr;  // asked and not yet answered
+
+  // Input: the seat's devices, taken as it offers them, and what they hold.
+  wl_keyboard* keyboard = nullptr;
+  wl_pointer* pointer = nullptr;
+  xkb_context* xkb = nullptr;
+  xkb_keymap* keymap = nullptr;
+  xkb_state* key_state = nullptr;
+  int pointer_x = 0, pointer_y = 0;  // device pixels
+  int buttons = 0;                   // ButtonBits held
+};
+
+}  // namespace sf
