@@ -1,12 +1,14 @@
 // The Windows platform alone under Wine (platform-probe), watched from Linux: the place
 // it reports for the client area is where the X server shows it, at first, after a move
-// by one pixel, in full screen and back, and is told only when it changes; pictures of
-// any size are drawn whole and unstretched at scale 1, and in blocks at a larger scale.
+// by one pixel, in full screen and back, with a window manager and without, and is told
+// only when it changes; pictures of any size are drawn whole and unstretched at scale 1,
+// and in blocks at a larger scale.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,15 +25,25 @@ namespace {
 using namespace std::chrono_literals;
 using Place = std::pair<int, int>;
 
-// The probe, its window, and what it has printed.
-class wine_platform : public testing::Test {
+// The probe, its window, and what it has printed; with Openbox managing the window when
+// the parameter says so.
+class wine_platform : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     StopWine();
     xvfb_ = std::make_unique<Xvfb>();
+    x_ = std::make_unique<XClient>(xvfb_->display_name());
+    if (GetParam()) {
+      const char* openbox = "/usr/bin/openbox";
+      if (!std::filesystem::exists(openbox)) GTEST_SKIP() << "openbox is not installed";
+      manager_ = std::make_unique<xharness::Process>(
+          openbox, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
+      // A window mapped before it answers would not be managed.
+      ASSERT_TRUE(x_->RequestFrameExtents(30s))
+          << "openbox does not start: " << manager_->StandardError();
+    }
     probe_ = std::make_unique<WineProgram>(SF_PLATFORM_PROBE, std::vector<std::string>{},
                                            xvfb_->display_name());
-    x_ = std::make_unique<XClient>(xvfb_->display_name());
     const auto window = x_->FindWindow("platform probe", 60s, 50ms);
     ASSERT_TRUE(window.has_value()) << "no window; output:\n" << probe_->Output();
     window_ = *window;
@@ -39,6 +51,7 @@ class wine_platform : public testing::Test {
   }
   void TearDown() override {
     probe_.reset();
+    manager_.reset();
     x_.reset();
     xvfb_.reset();
   }
@@ -74,19 +87,26 @@ class wine_platform : public testing::Test {
     return told;
   }
 
-  // Whether the X server shows the client area at `place` within 10 s: Wine moves its
-  // X window once it has done the move itself.
-  testing::AssertionResult ShownAt(Place place) {
+  // Whether the probe was last told `place` and the X server shows the client area
+  // there, within 10 s: Wine moves its X window once it has made the move itself, and
+  // a window manager's own move comes back to Wine as a move of the window.
+  testing::AssertionResult TellsAndShows(Place place) {
     const auto deadline = Clock::now() + 10s;
-    while (x_->Position(window_) != place) {
+    for (;;) {
+      const std::vector<Place> told = Told();
+      const Place shown = x_->Position(window_);
+      if (!told.empty() && told.back() == place && shown == place)
+        return testing::AssertionSuccess();
       if (Clock::now() > deadline) {
-        const auto [x, y] = x_->Position(window_);
-        return testing::AssertionFailure() << "told (" << place.first << ", " << place.second
-                                           << "), shown at (" << x << ", " << y << ")";
+        auto failure = testing::AssertionFailure();
+        failure << "expected (" << place.first << ", " << place.second << "), shown at ("
+                << shown.first << ", " << shown.second << "), told";
+        for (const Place& at : told)
+          failure << " (" << at.first << ", " << at.second << ")";
+        return failure;
       }
       std::this_thread::sleep_for(20ms);
     }
-    return testing::AssertionSuccess();
   }
 
   // Whether `picture` shows with its top-left at (x, y) of the client area, each of its
@@ -111,22 +131,23 @@ class wine_platform : public testing::Test {
   }
 
   std::unique_ptr<Xvfb> xvfb_;
+  std::unique_ptr<xharness::Process> manager_;
   std::unique_ptr<WineProgram> probe_;
   std::unique_ptr<XClient> x_;
   XWindow window_ = 0;
 };
 
-TEST_F(wine_platform, tells_where_the_client_area_lies_on_the_screen_when_it_changes) {
+TEST_P(wine_platform, tells_where_the_client_area_lies_on_the_screen_when_it_changes) {
   ASSERT_TRUE(Ready("shown"));
   ASSERT_FALSE(Told().empty()) << "never told, once shown";
-  const Place first = Told().back();
-  EXPECT_TRUE(ShownAt(first));
+  // Where the window opens is Wine's or the window manager's choice.
+  const Place first = x_->Position(window_);
+  EXPECT_TRUE(TellsAndShows(first));
   Next();
 
   ASSERT_TRUE(Ready("moved"));
-  const Place moved = Told().back();
-  EXPECT_EQ(moved, Place(first.first + 1, first.second + 1));
-  EXPECT_TRUE(ShownAt(moved));
+  const Place moved{first.first + 1, first.second + 1};
+  EXPECT_TRUE(TellsAndShows(moved));
   const std::size_t told_when_moved = Told().size();
   Next();
 
@@ -135,13 +156,11 @@ TEST_F(wine_platform, tells_where_the_client_area_lies_on_the_screen_when_it_cha
   Next();
 
   ASSERT_TRUE(Ready("full screen"));
-  EXPECT_EQ(Told().back(), Place(0, 0));
-  EXPECT_TRUE(ShownAt({0, 0}));
+  EXPECT_TRUE(TellsAndShows({0, 0}));
   Next();
 
   ASSERT_TRUE(Ready("windowed"));
-  EXPECT_EQ(Told().back(), moved);
-  EXPECT_TRUE(ShownAt(moved));
+  EXPECT_TRUE(TellsAndShows(moved));
   const std::vector<Place> told = Told();
   for (std::size_t i = 1; i < told.size(); ++i)
     EXPECT_NE(told[i], told[i - 1]) << "told twice running, at line " << i;
@@ -152,7 +171,7 @@ TEST_F(wine_platform, tells_where_the_client_area_lies_on_the_screen_when_it_cha
   EXPECT_EQ(exit->code, 0) << probe_->Output();
 }
 
-TEST_F(wine_platform, draws_pictures_of_any_size) {
+TEST_P(wine_platform, draws_pictures_of_any_size) {
   using namespace probe;
   ASSERT_TRUE(Ready("shown"));
   EXPECT_TRUE(Shows(MakePicture(kLargeWidth, kLargeHeight, LargePixel), kLargeWidth, kLargeHeight,
@@ -160,6 +179,11 @@ TEST_F(wine_platform, draws_pictures_of_any_size) {
   EXPECT_TRUE(Shows(MakePicture(kSmallWidth, kSmallHeight, SmallPixel), kSmallWidth, kSmallHeight,
                     kSmallX, kSmallY, kSmallScale));
 }
+
+INSTANTIATE_TEST_SUITE_P(window_managers, wine_platform, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param_info) {
+                           return param_info.param ? "openbox" : "none";
+                         });
 
 }  // namespace
 }  // namespace sf::wine
