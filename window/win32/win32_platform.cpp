@@ -338,6 +338,11 @@ LRESULT Win32Platform::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // whoever made it: the user's drag, the window manager, SetWindowPos.
       ReportScreenPosition();
       return DefWindowProcW(window_, message, wparam, lparam);  // WM_MOVE and WM_SIZE
+    case WM_DISPLAYCHANGE:
+      // The monitors rearranged or set to another size: the window's monitor may now
+      // start elsewhere, with the window left where it was.
+      ReportScreenPosition();
+      return DefWindowProcW(window_, message, wparam, lparam);
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
@@ -354,6 +359,15 @@ void Win32Platform::ReportScreenPosition() {
   if (!IsWindowVisible(window_) || IsIconic(window_)) return;
   POINT origin{0, 0};
   if (!ClientToScreen(window_, &origin)) return;
+  // Counted from the top-left of the monitor the window is on (the one with most of
+  // it): a 3D screen's rows are its own, and a second monitor may sit at any offset,
+  // odd ones too, in the desktop that spans them all.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    origin.x -= monitor.rcMonitor.left;
+    origin.y -= monitor.rcMonitor.top;
+  }
   if (screen_position_ && screen_position_->x == origin.x && screen_position_->y == origin.y)
     return;
   screen_position_ = origin;
