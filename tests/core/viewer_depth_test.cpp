@@ -440,8 +440,8 @@ TEST(viewer_depth_test, a_note_shows_at_once_and_goes_on_time_while_the_engine_s
 TEST(viewer_depth_test, woven_pictures_are_in_the_screens_pixels_and_follow_its_parity) {
   // The picture's top-left lies (4, 4) into the client area at scale 2.
   struct Move {
-    int x, y;       // the client area's place on the screen
-    bool redrawn;   // a new picture for it
+    int x, y;      // the client area's place on the screen
+    bool redrawn;  // a new picture for it
   };
   struct Case {
     StereoMode mode;
@@ -460,15 +460,16 @@ TEST(viewer_depth_test, woven_pictures_are_in_the_screens_pixels_and_follow_its_
     DepthPlatform& platform = f.platform;
     const auto last = [&] { return platform.pictures.rbegin(); };
     const auto expect_woven = [&](int x, int y, bool swap) {
-      const StereoPictures woven =
-          ComposeStereo(pair, {.mode = c.mode, .swap = swap, .scale = 2, .screen_x = x, .screen_y = y});
+      const StereoPictures woven = ComposeStereo(
+          pair, {.mode = c.mode, .swap = swap, .scale = 2, .screen_x = x, .screen_y = y});
       EXPECT_EQ(last()->second.width, 2 * kFrameWidth);
       EXPECT_EQ(last()->second.height, 2 * kFrameHeight);
       EXPECT_EQ(last()->second.picture.pixels, woven.pictures.front().pixels);
     };
     // Where the system never said, counted from the picture's own top-left.
     expect_woven(0, 0, false);
-    EXPECT_EQ(platform.Lines(0, "draw").back(), "draw " + std::to_string(last()->first) + " at 4,4 x1");
+    EXPECT_EQ(platform.Lines(0, "draw").back(),
+              "draw " + std::to_string(last()->first) + " at 4,4 x1");
 
     for (const Move& move : c.moves) {
       SCOPED_TRACE(std::to_string(move.x) + "," + std::to_string(move.y));
@@ -538,7 +539,8 @@ TEST(viewer_depth_test, a_televisions_halves_are_centred_each_in_its_half_of_the
     const std::vector<std::string> drawn = platform.Lines(mark, "draw");
     ASSERT_EQ(drawn.size(), 2u);
     for (std::size_t part = 0; part < 2; ++part) {
-      const auto& [picture, taken] = *std::next(platform.pictures.rbegin(), 1 - static_cast<int>(part));
+      const auto& [picture, taken] =
+          *std::next(platform.pictures.rbegin(), 1 - static_cast<int>(part));
       EXPECT_EQ(drawn[part], "draw " + std::to_string(picture) + " " + c.drawn[part]);
       ASSERT_EQ(taken.width, c.width);
       ASSERT_EQ(taken.height, c.height);
