@@ -1,11 +1,11 @@
 // The Windows program under Wine, driven from Linux: WIC's decode of every built-in
 // frame against libjpeg-turbo's, and the real window in its own Xvfb: title, client
 // size, the shared look, the first frame, keys, clicks, every way out ending with exit
-// code 0, the scale (from --scale and from the screen's density), the stereo modes, full
-// screen, the keys panel, the settings file, and the message boxes. WIC (Wine's, and
-// Windows' own) may round differently from libjpeg-turbo, so the decoders are compared
-// within kDecoderTolerance; the window is compared with WIC's own decode, pixel for
-// pixel.
+// code 0, the scale (from --scale and from the screen's density), the stereo modes, the
+// depth keys, the screen's own rows, full screen, the keys panel, the settings file, and
+// the message boxes. WIC (Wine's, and Windows' own) may round differently from
+// libjpeg-turbo, so the decoders are compared within kDecoderTolerance; the window is
+// compared with WIC's own decode, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -97,6 +97,21 @@ const std::vector<DecodedFrame>& WicFrames() {
   return frames;
 }
 
+// The largest difference of a channel from the shared code's picture: it mixes the
+// anaglyphs' channels in floating point, and a compiler may round one of them the
+// other way.
+int ToleranceOf(StereoMode mode) {
+  switch (mode) {
+    case StereoMode::kAnaglyph:
+    case StereoMode::kAnaglyphGray:
+    case StereoMode::kGreenMagenta:
+    case StereoMode::kAmberBlue:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 // The frames as `mode` shows them, made by the shared code from WIC's decode.
 const std::vector<DecodedFrame>& FramesIn(StereoMode mode) {
   static std::map<StereoMode, std::vector<DecodedFrame>> modes;
@@ -108,6 +123,15 @@ const std::vector<DecodedFrame>& FramesIn(StereoMode mode) {
     it = modes.emplace(mode, std::move(frames)).first;
   }
   return it->second;
+}
+
+// The frames as `settings` show them, made by the shared code from WIC's decode: each
+// mode's first picture.
+std::vector<DecodedFrame> FramesWith(const StereoSettings& settings) {
+  std::vector<DecodedFrame> frames;
+  for (const DecodedFrame& frame : WicFrames())
+    frames.push_back(std::move(ComposeStereo(frame, settings).pictures.front()));
+  return frames;
 }
 
 TEST(wine, decode_agrees_with_libjpeg_turbo) {
@@ -138,9 +162,7 @@ class wine_window : public testing::Test {
   void Open(const std::vector<std::string>& arguments, int scale = 1,
             StereoMode mode = StereoMode::kCross, const std::string& prefix = DefaultPrefix()) {
     frames_ = &FramesIn(mode);  // first: wic-dump may need a Wine run of its own
-    // The shared code mixes the anaglyph's channels in floating point: a compiler may
-    // round one of them the other way.
-    tolerance_ = mode == StereoMode::kAnaglyph ? 1 : 0;
+    tolerance_ = ToleranceOf(mode);
     scale_ = scale;
     StopWine();
     xvfb_ = std::make_unique<Xvfb>();
@@ -170,9 +192,8 @@ class wine_window : public testing::Test {
   std::vector<std::uint32_t> Interior() {
     const Rect& r = kVisibleInterior;
     const int s = scale_;
-    const auto screen =
-        x_->Grab(window_, left_ + r.x * s, top_ + r.y * s, r.width * s, r.height * s);
-    if (s == 1 || screen.empty()) return screen;
+    auto screen = x_->Grab(window_, left_ + r.x * s, top_ + r.y * s, r.width * s, r.height * s);
+    if (s == 1 || woven_ || screen.empty()) return screen;
     std::vector<std::uint32_t> pixels;
     pixels.reserve(static_cast<std::size_t>(r.width) * r.height);
     const auto at = [&](int x, int y) {
@@ -286,6 +307,31 @@ class wine_window : public testing::Test {
     return text.str();
   }
 
+  // The pictures expected from now on.
+  void Expect(std::vector<DecodedFrame> frames) {
+    expected_ = std::move(frames);
+    frames_ = &expected_;
+  }
+
+  // Where the picture's top-left pixel lies on the screen.
+  std::pair<int, int> PictureOnScreen() {
+    const auto [x, y] = x_->Position(window_);
+    return {x + left_ + kVisibleInterior.x * scale_, y + top_ + kVisibleInterior.y * scale_};
+  }
+
+  // The pictures `mode` shows from now on at its default settings, those woven in the
+  // screen's own pixels for where the picture lies now.
+  void ExpectMode(StereoMode mode) {
+    tolerance_ = ToleranceOf(mode);
+    woven_ = StereoModeInfoOf(mode).output == StereoOutput::kScreenPixels;
+    if (woven_) {
+      const auto [x, y] = PictureOnScreen();
+      Expect(FramesWith({mode, false, 0, scale_, x, y}));
+    } else {
+      frames_ = &FramesIn(mode);
+    }
+  }
+
   // The pointer to a pixel of the client area as drawn at scale 1.
   void MoveTo(int x, int y) { x_->MovePointer(window_, left_ + x * scale_, top_ + y * scale_); }
 
@@ -323,9 +369,12 @@ class wine_window : public testing::Test {
   std::unique_ptr<XClient> x_;
   XWindow window_ = 0;
   const std::vector<DecodedFrame>* frames_ = nullptr;
-  int tolerance_ = 0;  // the largest difference of a channel from the frame's
+  std::vector<DecodedFrame> expected_;  // where frames_ points at pictures made for a test
+  int tolerance_ = 0;                   // the largest difference of a channel from the frame's
   int scale_ = 1;
   int left_ = 0, top_ = 0;  // where the client area is drawn in the window: full screen moves it
+  // The pictures are woven in the screen's own pixels: compared whole, not as blocks.
+  bool woven_ = false;
   Match last_match_;
 };
 
@@ -712,12 +761,99 @@ TEST_F(wine_window, f1_shows_the_keys_panel_and_f2_the_next_stereo_mode) {
   x_->TypeKeysym(XK_F1);
   frames_ = &FramesIn(StereoMode::kCross);
   EXPECT_TRUE(FrameShown(30s).has_value()) << "without the keys panel, " << Nearest();
-  for (const StereoMode mode : {StereoMode::kParallel, StereoMode::kAnaglyph, StereoMode::kLeft,
-                                StereoMode::kRight, StereoMode::kCross}) {
+  for (StereoMode mode = StereoModeAfter(StereoMode::kCross);; mode = StereoModeAfter(mode)) {
     x_->TypeKeysym(XK_F2);
-    frames_ = &FramesIn(mode);
-    tolerance_ = mode == StereoMode::kAnaglyph ? 1 : 0;
+    ExpectMode(mode);
     EXPECT_TRUE(Running()) << StereoModeName(mode) << ": " << Nearest();
+    if (mode == StereoMode::kCross) break;
+  }
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
+}
+
+// The depth modes' keys and the screen's own rows, where the viewer needs Windows' part:
+// the keys with Shift as Windows reports it, and where the client area lies on the
+// screen as Windows tells it.
+class wine_depth : public wine_window {
+ protected:
+  void SetUp() override {}  // each test opens the program as it needs
+
+  // Moves the window as a user's drag would: there is no window manager to do it.
+  void MoveWindowBy(int dx, int dy) {
+    WineProgram mover(SF_WINDOW_MOVER, {kWindowTitle, std::to_string(dx), std::to_string(dy)},
+                      xvfb_->display_name(), WineProgram::Session::kShared);
+    const auto exit = mover.Wait(60s);
+    ASSERT_TRUE(exit.has_value()) << "the mover did not finish";
+    ASSERT_EQ(exit->code, 0) << mover.Output();
+  }
+
+  // Shift held around `keysym`.
+  void TypeShifted(unsigned long keysym) {
+    x_->PressKey(XK_Shift_L, true);
+    x_->TypeKeysym(keysym);
+    x_->PressKey(XK_Shift_L, false);
+  }
+};
+
+// Each eye's view on its own rows of the screen, counted from the screen's top: where
+// the window opens, after a move of one pixel down (each of the picture's rows then on
+// a screen row of the other parity), and in full screen, at scale 2, where each eye
+// still sees every source row.
+TEST_F(wine_depth, rows_keep_to_the_screens_rows_wherever_the_window_is) {
+  Open({"--stereo", "rows"}, 1, StereoMode::kRows);
+  ASSERT_FALSE(HasFatalFailure());
+  ExpectMode(StereoMode::kRows);
+  const int first_row = PictureOnScreen().second;
+  EXPECT_TRUE(Running()) << "where it opened, at screen row " << first_row << ": " << Nearest();
+
+  MoveWindowBy(0, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto deadline = Clock::now() + 10s;
+  while (PictureOnScreen().second == first_row && Clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(PictureOnScreen().second, first_row + 1) << "the window did not move";
+  ExpectMode(StereoMode::kRows);
+  EXPECT_TRUE(Running()) << "one row lower: " << Nearest();
+
+  x_->TypeKeysym(XK_F11);
+  ASSERT_TRUE(BecomesSize(*x_, window_, 1280, 1024));
+  scale_ = 2;
+  left_ = top_ = 128 - kInteriorLeft * 2;  // centred, as f11_fills_the_screen_... finds
+  ExpectMode(StereoMode::kRows);
+  EXPECT_TRUE(Running()) << "in full screen: " << Nearest();
+  x_->TypeKeysym(XK_Escape);
+  ExpectExitZero();
+}
+
+// The arrows, Shift with them, F3 and Shift+F2, as Windows reports them, each reach the
+// viewer: the picture then shows the views moved, exchanged and in the previous mode.
+TEST_F(wine_depth, arrows_f3_and_shift_f2_reach_the_viewer) {
+  Open({});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Running()) << Nearest();
+  struct Step {
+    const char* what;
+    unsigned long keysym;
+    bool shift;
+    StereoSettings shows;
+  };
+  const Step steps[] = {
+      {"Right", XK_Right, false, {StereoMode::kCross, false, 1}},
+      {"Shift+Right", XK_Right, true, {StereoMode::kCross, false, 6}},
+      {"Left", XK_Left, false, {StereoMode::kCross, false, 5}},
+      {"F3", XK_F3, false, {StereoMode::kCross, true, 5}},
+      {"Shift+F2", XK_F2, true, {StereoMode::kTopBottomHalf, true, 5}},
+      {"Home", XK_Home, false, {StereoMode::kTopBottomHalf, true, 0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.shift) {
+      TypeShifted(step.keysym);
+    } else {
+      x_->TypeKeysym(step.keysym);
+    }
+    Expect(FramesWith(step.shows));
+    EXPECT_TRUE(Running()) << Nearest();
   }
   x_->TypeKeysym(XK_Escape);
   ExpectExitZero();
@@ -883,6 +1019,7 @@ class wine_stereo : public wine_window, public testing::WithParamInterface<Stere
  protected:
   void SetUp() override {
     Open({"--stereo", std::string(StereoModeName(GetParam()))}, 1, GetParam());
+    if (!HasFatalFailure()) ExpectMode(GetParam());  // woven ones where the window opened
   }
 };
 
@@ -892,12 +1029,19 @@ TEST_P(wine_stereo, shows_the_modes_frames) {
   ExpectExitZero();
 }
 
-INSTANTIATE_TEST_SUITE_P(modes, wine_stereo,
-                         testing::Values(StereoMode::kCross, StereoMode::kParallel,
-                                         StereoMode::kAnaglyph, StereoMode::kLeft,
-                                         StereoMode::kRight),
+// Every mode, in F2's order.
+std::vector<StereoMode> EveryMode() {
+  std::vector<StereoMode> modes;
+  for (const StereoModeInfo& info : StereoModes())
+    modes.push_back(info.mode);
+  return modes;
+}
+
+INSTANTIATE_TEST_SUITE_P(modes, wine_stereo, testing::ValuesIn(EveryMode()),
                          [](const testing::TestParamInfo<StereoMode>& param_info) {
-                           return std::string(StereoModeName(param_info.param));
+                           std::string name(StereoModeName(param_info.param));
+                           std::replace(name.begin(), name.end(), '-', '_');  // gtest's rule
+                           return name;
                          });
 
 // --help, --version and bad options: a message box, closed by the reader as a user

@@ -3,7 +3,9 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "window/input_router.h"  // ButtonBits, ShiftBits
@@ -21,6 +23,22 @@ int ShiftOf(WPARAM wparam) {
          (GetKeyState(VK_MENU) < 0 ? kAltKey : 0);
 }
 
+// The main keys and the keypad's with Num Lock off give the same virtual keys (only
+// lparam's extended-key bit tells them apart), and both are meant alike. With Num Lock
+// on the keypad's give VK_NUMPAD4 and so on, and type digits.
+std::optional<NavigationKey> NavigationKeyOf(WPARAM key) {
+  switch (key) {
+    case VK_LEFT:
+      return NavigationKey::kLeft;
+    case VK_RIGHT:
+      return NavigationKey::kRight;
+    case VK_HOME:
+      return NavigationKey::kHome;
+    default:
+      return std::nullopt;
+  }
+}
+
 // Signed: while the capture holds, a drag left of or above the window gives negative
 // client coordinates, which LOWORD would turn into large positive ones.
 int XOf(LPARAM lparam) {
@@ -32,10 +50,13 @@ int YOf(LPARAM lparam) {
 
 }  // namespace
 
-bool MessageInput::IsInput(UINT message) {
+bool MessageInput::IsInput(UINT message, WPARAM wparam) {
   switch (message) {
-    case WM_CHAR:
     case WM_KEYDOWN:
+      // Of the keys, only these are ours; the rest become characters (TranslateMessage)
+      // or are Windows' own, as are WM_SYSKEYDOWN's (F10, Alt with a key).
+      return (wparam >= VK_F1 && wparam <= VK_F24) || NavigationKeyOf(wparam).has_value();
+    case WM_CHAR:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
@@ -54,14 +75,14 @@ bool MessageInput::IsInput(UINT message) {
 }
 
 bool MessageInput::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (!IsInput(message)) return false;
-  // Of the keys, only the function keys are ours; the rest become characters
-  // (TranslateMessage) or are Windows' own.
-  if (message == WM_KEYDOWN && (wparam < VK_F1 || wparam > VK_F24)) return false;
+  if (!IsInput(message, wparam)) return false;
+  // The thread's key state is the one as of the message being handled now; by the
+  // pump that hands on a kept key, Shift may be up again.
+  const bool shift = message == WM_KEYDOWN && GetKeyState(VK_SHIFT) < 0;
   if (events_ == nullptr) {
-    kept_.push_back({window, message, wparam, lparam});
+    kept_.push_back({window, message, wparam, lparam, shift});
   } else {
-    Dispatch(window, message, wparam, lparam);
+    Dispatch(window, message, wparam, lparam, shift);
   }
   return true;
 }
@@ -70,10 +91,10 @@ void MessageInput::Release(PlatformEvents& events) {
   events_ = &events;
   const std::vector<Kept> kept = std::exchange(kept_, {});
   for (const Kept& k : kept)
-    Dispatch(k.window, k.message, k.wparam, k.lparam);
+    Dispatch(k.window, k.message, k.wparam, k.lparam, k.shift);
 }
 
-void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool shift) {
   switch (message) {
     case WM_CHAR:
       // A held key sends one message per repeat, each a character typed (the repeat
@@ -82,7 +103,7 @@ void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       events_->Character(static_cast<std::uint32_t>(wparam));
       break;
     case WM_KEYDOWN:
-      events_->FunctionKey(static_cast<int>(wparam - VK_F1) + 1, false);
+      OnKeyDown(wparam, lparam, shift);
       break;
     case WM_LBUTTONDOWN:
       OnButtonDown(window, kLeftButton, lparam, 1);
@@ -115,6 +136,19 @@ void MessageInput::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;
     default:
       break;
+  }
+}
+
+void MessageInput::OnKeyDown(WPARAM key, LPARAM lparam, bool shift) {
+  // A held key repeats as presses. The count is 1 unless the queue backed up, when one
+  // message stands for the repeats it could not take in time; each is a press.
+  const int presses = std::max(1, static_cast<int>(lparam & 0xFFFF));
+  for (int i = 0; i < presses; ++i) {
+    if (const std::optional<NavigationKey> navigation = NavigationKeyOf(key)) {
+      events_->NavigationKeyPressed(*navigation, shift);
+    } else {
+      events_->FunctionKey(static_cast<int>(key - VK_F1) + 1, shift);
+    }
   }
 }
 

@@ -26,7 +26,8 @@ class MessageInput {
   void Hold() { events_ = nullptr; }
 
  private:
-  void Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool shift);
+  void OnKeyDown(WPARAM key, LPARAM lparam, bool shift);
   void OnButtonDown(HWND window, int button, LPARAM lparam, int clicks);
   void OnButtonUp(int button, LPARAM lparam);
   void OnCaptureLost();
@@ -36,8 +37,9 @@ class MessageInput {
     UINT message;
     WPARAM wparam;
     LPARAM lparam;
+    bool shift;  // for a key: Shift as it was at the key, not at the pump that hands it on
   };
-  static bool IsInput(UINT message);
+  static bool IsInput(UINT message, WPARAM wparam);
 
   PlatformEvents* events_ = nullptr;  // while released
   std::vector<Kept> kept_;

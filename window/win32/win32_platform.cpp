@@ -75,7 +75,7 @@ Win32Platform::~Win32Platform() {
     SelectObject(picture_dc_, picture_dc_original_);
     DeleteDC(picture_dc_);
   }
-  pictures_.ForEach([](HBITMAP bitmap) { DeleteObject(bitmap); });
+  pictures_.ForEach([](const Picture& picture) { DeleteObject(picture.bitmap); });
   if (window_) DestroyWindow(window_);
   if (class_registered_) UnregisterClassW(kClassName, instance_);
   if (background_brush_) DeleteObject(background_brush_);
@@ -152,7 +152,8 @@ void Win32Platform::Open(std::string_view title, int width, int height, std::uin
   ShowWindow(window_, show_command_);
   SetForegroundWindow(window_);
   SetFocus(window_);
-  UpdateWindow(window_);  // the border and the plain background before the first frame
+  UpdateWindow(window_);   // the border and the plain background before the first frame
+  ReportScreenPosition();  // where showing it did not move it, nothing has told it yet
 }
 
 void Win32Platform::SetClientSize(int width, int height) {
@@ -199,23 +200,28 @@ void Win32Platform::SetFullScreen(bool on) {
 }
 
 PlatformPicture Win32Platform::TakePicture(const DecodedFrame& frame, int width, int height) {
+  if (width <= 0 || height <= 0 ||
+      frame.pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    throw WindowError("a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels came with " + std::to_string(frame.pixels.size()));
   // A DIB section: showing it is one BitBlt, with no conversion.
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = kFrameWidth;
-  info.bmiHeader.biHeight = -kFrameHeight;  // top-down, like the decoded rows
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down, like the decoded rows
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;  // 0x00RRGGBB is BI_RGB's 32-bit layout
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap) Fail("cannot make a bitmap for a frame");
+  if (!bitmap) Fail("cannot make a bitmap for a picture");
+  // 32-bit rows need no padding: the DIB's rows are the picture's, end to end.
   std::memcpy(bits, frame.pixels.data(), frame.pixels.size() * sizeof frame.pixels[0]);
-  return pictures_.Add(bitmap);
+  return pictures_.Add({bitmap, width, height});
 }
 
 void Win32Platform::DropPicture(PlatformPicture picture) {
-  if (const auto bitmap = pictures_.Remove(picture)) DeleteObject(*bitmap);
+  if (const auto taken = pictures_.Remove(picture)) DeleteObject(taken->bitmap);
 }
 
 HDC Win32Platform::WindowDc() {
@@ -232,16 +238,17 @@ void Win32Platform::FillRect(std::uint32_t colour, const Rect& r) {
 }
 
 void Win32Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
+  const Picture& p = pictures_.At(picture);
   HDC dc = WindowDc();
-  SelectObject(picture_dc_, pictures_.At(picture));
+  SelectObject(picture_dc_, p.bitmap);
   if (scale == 1) {
-    BitBlt(dc, x, y, kFrameWidth, kFrameHeight, picture_dc_, 0, 0, SRCCOPY);
+    BitBlt(dc, x, y, p.width, p.height, picture_dc_, 0, 0, SRCCOPY);
   } else {
-    // Each frame pixel copied whole into its block, never blended with its neighbours;
-    // nothing scaled is kept.
+    // Each picture pixel copied whole into its block, never blended with its
+    // neighbours; nothing scaled is kept.
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, x, y, kFrameWidth * scale, kFrameHeight * scale, picture_dc_, 0, 0, kFrameWidth,
-               kFrameHeight, SRCCOPY);
+    StretchBlt(dc, x, y, p.width * scale, p.height * scale, picture_dc_, 0, 0, p.width, p.height,
+               SRCCOPY);
   }
   if (dc != paint_dc_) ReleaseDC(window_, dc);
 }
@@ -326,6 +333,16 @@ LRESULT Win32Platform::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ENDSESSION:
       if (wparam) events_->CloseRequested();
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      // Every change of place, size, frame (full screen) or showing comes through here,
+      // whoever made it: the user's drag, the window manager, SetWindowPos.
+      ReportScreenPosition();
+      return DefWindowProcW(window_, message, wparam, lparam);  // WM_MOVE and WM_SIZE
+    case WM_DISPLAYCHANGE:
+      // The monitors rearranged or set to another size: the window's monitor may now
+      // start elsewhere, with the window left where it was.
+      ReportScreenPosition();
+      return DefWindowProcW(window_, message, wparam, lparam);
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
@@ -334,6 +351,27 @@ LRESULT Win32Platform::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     default:
       return DefWindowProcW(window_, message, wparam, lparam);
   }
+}
+
+void Win32Platform::ReportScreenPosition() {
+  // A minimized window is parked far off the screen, and a hidden one shows nothing:
+  // neither has a place worth weaving a picture for.
+  if (!IsWindowVisible(window_) || IsIconic(window_)) return;
+  POINT origin{0, 0};
+  if (!ClientToScreen(window_, &origin)) return;
+  // Counted from the top-left of the monitor the window is on (the one with most of
+  // it): a 3D screen's rows are its own, and a second monitor may sit at any offset,
+  // odd ones too, in the desktop that spans them all.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    origin.x -= monitor.rcMonitor.left;
+    origin.y -= monitor.rcMonitor.top;
+  }
+  if (screen_position_ && screen_position_->x == origin.x && screen_position_->y == origin.y)
+    return;
+  screen_position_ = origin;
+  events_->ScreenPositionChanged(origin.x, origin.y);
 }
 
 void Win32Platform::OnPaint() {

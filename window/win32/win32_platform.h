@@ -62,6 +62,15 @@ class Win32Platform final : public Platform {
   // The window's outer size for a client area of `client` on a monitor of `dpi`.
   bool OuterSize(UINT dpi, SIZE client, SIZE& size) const;
   HDC WindowDc();
+  // Tells the viewer where the client area's top-left now lies on the screen, if the
+  // window is shown and that has changed since last told.
+  void ReportScreenPosition();
+
+  // A DIB section and its size in pixels: pictures come in any size.
+  struct Picture {
+    HBITMAP bitmap;
+    int width, height;
+  };
 
   HINSTANCE instance_;
   int show_command_;
@@ -74,11 +83,12 @@ class Win32Platform final : public Platform {
   HDC paint_dc_ = nullptr;                 // during WM_PAINT, the one to draw on
   HDC picture_dc_ = nullptr;               // holds a picture's bitmap for BitBlt
   HGDIOBJ picture_dc_original_ = nullptr;  // its own bitmap, put back before it is deleted
-  PictureSlots<HBITMAP> pictures_;         // each named by its PlatformPicture
+  PictureSlots<Picture> pictures_;         // each named by its PlatformPicture
   bool compositor_paces_ = false;          // the compositor says when it refreshes
   std::optional<RECT> suggested_;          // where Windows wants the window after a DPI change
   bool full_screen_ = false;
   WINDOWPLACEMENT before_full_screen_{};  // to come back to exactly
+  std::optional<POINT> screen_position_;  // as last told to the viewer
 };
 
 }  // namespace sf::win32
