@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "window/input_router.h"
 #include "window/posix/termination.h"
@@ -25,6 +26,32 @@ int ButtonCode(unsigned state) {
 int ShiftCode(unsigned state) {
   return ((state & ShiftMask) ? kShiftKey : 0) | ((state & ControlMask) ? kCtrlKey : 0) |
          ((state & Mod1Mask) ? kAltKey : 0);
+}
+
+// The arrows and Home the viewer answers, from the main keys or the keypad's, with
+// whether the keypad's. Xlib reads the keypad as its arrows with neither Num Lock nor
+// Shift, or with both, and as digits otherwise: there Shift has only chosen the arrow.
+struct NavigationPress {
+  NavigationKey key;
+  bool keypad;
+};
+std::optional<NavigationPress> Navigation(KeySym key) {
+  switch (key) {
+    case XK_Left:
+      return NavigationPress{NavigationKey::kLeft, false};
+    case XK_Right:
+      return NavigationPress{NavigationKey::kRight, false};
+    case XK_Home:
+      return NavigationPress{NavigationKey::kHome, false};
+    case XK_KP_Left:
+      return NavigationPress{NavigationKey::kLeft, true};
+    case XK_KP_Right:
+      return NavigationPress{NavigationKey::kRight, true};
+    case XK_KP_Home:
+      return NavigationPress{NavigationKey::kHome, true};
+    default:
+      return std::nullopt;
+  }
 }
 
 // X button numbers as the handlers' button bits; the wheel's "buttons" are none.
@@ -79,23 +106,55 @@ void X11Platform::Impl::HandleClientMessage(const XClientMessageEvent& message) 
 void X11Platform::Impl::Handle(XEvent& event) {
   switch (event.type) {
     case KeyPress: {
-      // Latin-1, the handlers' 8-bit character set; keys with no character give none,
-      // and a held key's repeats arrive as presses of their own.
+      // Latin-1, the handlers' 8-bit character set; keys with no character give none.
+      // Only presses are selected, so a held key's repeats, which X sends as a release
+      // and a press each, arrive as presses of their own.
       char text[16];
       KeySym key = NoSymbol;
       const int length = XLookupString(&event.xkey, text, sizeof text, &key, nullptr);
       for (int i = 0; i < length; ++i)
         events->Character(static_cast<unsigned char>(text[i]));
-      if (key >= XK_F1 && key <= XK_F24)
-        events->FunctionKey(static_cast<int>(key - XK_F1) + 1, false);
+      const bool shift = (event.xkey.state & ShiftMask) != 0;
+      // A function key is the same key at every level: Shift must not make it another
+      // keysym, nor none, in keymaps that give it levels.
+      const KeySym plain = XLookupKeysym(&event.xkey, 0);
+      if (plain >= XK_F1 && plain <= XK_F24) {
+        events->FunctionKey(static_cast<int>(plain - XK_F1) + 1, shift);
+      } else if (const auto navigation = Navigation(key)) {
+        events->NavigationKeyPressed(navigation->key, shift && !navigation->keypad);
+      }
       break;
     }
     case ConfigureNotify:
       if (event.xconfigure.window == xwindow) {
-        Configured(event.xconfigure.width, event.xconfigure.height);
+        // A real one says where the window is in its parent; only where that is the
+        // root is it the screen. A window manager's synthetic one is meant to give the
+        // screen's, but not every one does, and a frame's move sends the window none.
+        const XConfigureEvent& c = event.xconfigure;
+        if (!c.send_event && parent == DefaultRootWindow(display)) {
+          if (mapped) Moved(c.x + c.border_width, c.y + c.border_width);
+        } else {
+          FollowPosition();
+        }
+        Configured(c.width, c.height);
       } else if (event.xconfigure.window == DefaultRootWindow(display)) {
         ScreenResized(event.xconfigure.width, event.xconfigure.height);
       }
+      break;
+    case ReparentNotify:
+      if (event.xreparent.window == xwindow) {
+        parent = event.xreparent.parent;
+        FollowPosition();
+      }
+      break;
+    case MapNotify:
+      if (event.xmap.window == xwindow) {
+        mapped = true;
+        FollowPosition();
+      }
+      break;
+    case UnmapNotify:
+      if (event.xunmap.window == xwindow) mapped = false;
       break;
     case PropertyNotify:
       if (event.xproperty.window == xwindow && event.xproperty.atom == net_wm_state)
