@@ -28,30 +28,35 @@ int ShiftCode(unsigned state) {
          ((state & Mod1Mask) ? kAltKey : 0);
 }
 
-// The arrows and Home the viewer answers, from the main keys or the keypad's, with
-// whether the keypad's. Xlib reads the keypad as its arrows with neither Num Lock nor
-// Shift, or with both, and as digits otherwise: there Shift has only chosen the arrow.
-struct NavigationPress {
-  NavigationKey key;
-  bool keypad;
-};
-std::optional<NavigationPress> Navigation(KeySym key) {
+// The arrows and Home the viewer answers, from the main keys or the keypad's (which
+// the keymap makes arrows or digits by Num Lock and Shift).
+std::optional<NavigationKey> Navigation(KeySym key) {
   switch (key) {
     case XK_Left:
-      return NavigationPress{NavigationKey::kLeft, false};
-    case XK_Right:
-      return NavigationPress{NavigationKey::kRight, false};
-    case XK_Home:
-      return NavigationPress{NavigationKey::kHome, false};
     case XK_KP_Left:
-      return NavigationPress{NavigationKey::kLeft, true};
+      return NavigationKey::kLeft;
+    case XK_Right:
     case XK_KP_Right:
-      return NavigationPress{NavigationKey::kRight, true};
+      return NavigationKey::kRight;
+    case XK_Home:
     case XK_KP_Home:
-      return NavigationPress{NavigationKey::kHome, true};
+      return NavigationKey::kHome;
     default:
       return std::nullopt;
   }
+}
+
+// Whether Shift is held as a key of its own for `press`, which gave `key`: not where the
+// keymap needed it to make the key what it is (a keypad digit made an arrow with Num
+// Lock on), or one press would be read as two asks.
+bool ShiftBeyond(const XKeyEvent& press, KeySym key) {
+  if ((press.state & ShiftMask) == 0) return false;
+  XKeyEvent unshifted = press;
+  unshifted.state &= ~static_cast<unsigned>(ShiftMask);
+  char text[16];
+  KeySym plain = NoSymbol;
+  XLookupString(&unshifted, text, sizeof text, &plain, nullptr);
+  return plain == key;
 }
 
 // X button numbers as the handlers' button bits; the wheel's "buttons" are none.
@@ -121,7 +126,7 @@ void X11Platform::Impl::Handle(XEvent& event) {
       if (plain >= XK_F1 && plain <= XK_F24) {
         events->FunctionKey(static_cast<int>(plain - XK_F1) + 1, shift);
       } else if (const auto navigation = Navigation(key)) {
-        events->NavigationKeyPressed(navigation->key, shift && !navigation->keypad);
+        events->NavigationKeyPressed(*navigation, ShiftBeyond(event.xkey, key));
       }
       break;
     }
