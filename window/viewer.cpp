@@ -42,23 +42,6 @@ Layout FullScreenLayout(ScreenSize screen) {
   return CentredLayout(screen, scale);
 }
 
-StereoMode NextStereoMode(StereoMode mode) {
-  switch (mode) {
-    case StereoMode::kCross:
-      return StereoMode::kParallel;
-    case StereoMode::kParallel:
-      return StereoMode::kAnaglyph;
-    case StereoMode::kAnaglyph:
-      return StereoMode::kLeft;
-    case StereoMode::kLeft:
-      return StereoMode::kRight;
-    case StereoMode::kRight:
-    default:
-      break;
-  }
-  return StereoMode::kCross;
-}
-
 Viewer::Viewer(Platform& platform, CountClock& clock, AnimationState& state,
                const ViewerOptions& options)
     : platform_(platform), clock_(clock), options_(options), router_(state) {
@@ -90,6 +73,8 @@ Viewer::Viewer(Platform& platform, CountClock& clock, AnimationState& state,
   window_size_ = {kClientWidth * scale, kClientHeight * scale};
   platform_.Open(kWindowTitle, window_size_.width, window_size_.height, kViewportBackground, *this);
   platform_.ShowsStereoMode(options_.stereo);
+  options_.convergence = ClampedConvergence(options_.convergence);
+  wiggle_start_ = clock_.Now();
   full_screen_asked_ = options_.fullscreen;
   if (full_screen_asked_) platform_.SetFullScreen(true);
 }
@@ -97,49 +82,207 @@ Viewer::Viewer(Platform& platform, CountClock& clock, AnimationState& state,
 Viewer::~Viewer() {
   for (auto& taken : taken_)
     Drop(taken);
-  Drop(with_panel_);
+  Drop(dressed_);
 }
 
 void Viewer::Drop(std::optional<Taken>& taken) {
-  if (taken) platform_.DropPicture(taken->picture);
+  if (!taken) return;
+  for (int i = 0; i < taken->count; ++i) {
+    const PlatformPicture picture = taken->pictures[static_cast<std::size_t>(i)];
+    // A picture named again later may be this one's successor under the same name.
+    if (drawn_) {
+      for (int j = 0; j < drawn_->count; ++j) {
+        if (drawn_->placed[static_cast<std::size_t>(j)].picture == picture) drawn_.reset();
+        if (!drawn_) break;
+      }
+    }
+    platform_.DropPicture(picture);
+  }
   taken.reset();
+}
+
+std::string_view Viewer::note() const {
+  return NoteShown(clock_.Now()) ? std::string_view(note_) : std::string_view();
+}
+
+Viewer::Made Viewer::MadeNow() const {
+  const StereoModeInfo& info = Info();
+  Made made{options_.stereo, options_.swap, info.fuses ? options_.convergence : 0};
+  if (info.output == StereoOutput::kHalves) made.halves_apart = full_screen_;
+  if (info.output == StereoOutput::kScreenPixels) {
+    made.scale = layout_.scale;
+    // Counted from the screen's top-left where the system says where the window is,
+    // else from the picture's own top-left.
+    int x = 0, y = 0;
+    if (screen_position_) {
+      const Rect interior = ToWindow(kVisibleInterior);
+      x = screen_position_->x + interior.x;
+      y = screen_position_->y + interior.y;
+    }
+    // Only the parity the mode depends on, so that a move that keeps it makes nothing.
+    switch (options_.stereo) {
+      case StereoMode::kRows:
+        made.parity_y = y & 1;
+        break;
+      case StereoMode::kColumns:
+        made.parity_x = x & 1;
+        break;
+      default:
+        made.parity_x = (x + y) & 1;
+        break;
+    }
+  }
+  return made;
+}
+
+StereoSettings Viewer::SettingsFor(const Made& made) const {
+  return {.mode = made.mode,
+          .swap = made.swap,
+          .convergence = made.convergence,
+          .scale = std::max(1, made.scale),
+          .screen_x = made.parity_x,
+          .screen_y = made.parity_y};
+}
+
+int Viewer::ViewAt(TimePoint now) const {
+  if (Info().output != StereoOutput::kAlternating || now < wiggle_start_) return 0;
+  const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) /
+                      std::clamp(options_.wiggle_rate, kLeastWiggleRate, kMostWiggleRate);
+  return static_cast<int>((now - wiggle_start_) / period % 2);
+}
+
+void Viewer::Make(int holder, const Made& made, const std::optional<Dressed>& dressed,
+                  Taken& into) {
+  const StereoSettings settings = SettingsFor(made);
+  ComposeStereo(DecodeBuiltinFrame(holder), settings, composed_);
+  const int scale = std::max(1, made.scale);  // the picture's pixels a frame pixel
+  const bool side_by_side = made.mode == StereoMode::kSideBySideHalf;
+  const bool halves = StereoModeInfoOf(made.mode).output == StereoOutput::kHalves;
+  // Each half of a television's picture is a whole screen to one eye: a note goes in each.
+  std::vector<Rect> note_areas{{0, 0, kFrameWidth, kFrameHeight}};
+  if (halves) {
+    note_areas = side_by_side
+                     ? std::vector<Rect>{{0, 0, kFrameWidth / 2, kFrameHeight},
+                                         {kFrameWidth / 2, 0, kFrameWidth / 2, kFrameHeight}}
+                     : std::vector<Rect>{{0, 0, kFrameWidth, kFrameHeight / 2},
+                                         {0, kFrameHeight / 2, kFrameWidth, kFrameHeight / 2}};
+  }
+  into = Taken{{}, 0, made};
+  const auto take = [&](const DecodedFrame& picture, int width, int height) {
+    into.pictures[static_cast<std::size_t>(into.count)] =
+        platform_.TakePicture(picture, width, height);
+    ++into.count;
+  };
+  const std::size_t first = dressed ? static_cast<std::size_t>(dressed->view) : 0;
+  const std::size_t end = dressed ? first + 1 : composed_.pictures.size();
+  for (std::size_t i = first; i < end && i < composed_.pictures.size(); ++i) {
+    DecodedFrame& picture = composed_.pictures[i];
+    if (dressed && dressed->panel) {
+      DrawKeysPanel(picture, scale, settings);
+    } else if (dressed && dressed->note != 0) {
+      for (const Rect& area : note_areas)
+        DrawNote(picture, scale, area, note_);
+    }
+    if (!made.halves_apart) {
+      take(picture, composed_.width, composed_.height);
+      continue;
+    }
+    // The two halves apart, to be centred each in its half of the screen.
+    const int width = side_by_side ? kFrameWidth / 2 : kFrameWidth;
+    const int height = side_by_side ? kFrameHeight : kFrameHeight / 2;
+    DecodedFrame half;
+    half.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int part = 0; part < 2; ++part) {
+      for (int y = 0; y < height; ++y) {
+        const int from_x = side_by_side ? part * width : 0;
+        const int from_y = side_by_side ? y : part * height + y;
+        std::copy_n(
+            picture.pixels.begin() + static_cast<std::ptrdiff_t>(from_y) * kFrameWidth + from_x,
+            width, half.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+      }
+      take(half, width, height);
+    }
+  }
+}
+
+void Viewer::Cache(int holder) {
+  if (Info().output == StereoOutput::kScreenPixels) return;  // made as each frame is shown
+  std::optional<Taken>& taken = taken_[static_cast<std::size_t>(holder - 1)];
+  const Made made = MadeNow();
+  if (taken && taken->made != made) Drop(taken);
+  if (!taken) Make(holder, made, std::nullopt, taken.emplace());
+}
+
+void Viewer::DropStale() {
+  const Made made = MadeNow();
+  for (auto& taken : taken_) {
+    if (taken && taken->made != made) Drop(taken);
+  }
 }
 
 const Picture& Viewer::HolderPicture(int holder) {
   ExpectHolder(holder);
-  const auto index = static_cast<std::size_t>(holder - 1);
   // Decoded on first use, so the first frame shows before the others are decoded, and
   // the decoded pixels are dropped as soon as the platform has them.
-  if (!taken_[index]) PictureFor(holders_[index]);
-  return holders_[index];
+  Cache(holder);
+  return holders_[static_cast<std::size_t>(holder - 1)];
 }
 
-PlatformPicture Viewer::PictureFor(const Picture& picture) {
-  ExpectHolder(picture.holder);
-  std::optional<Taken>& taken = taken_[static_cast<std::size_t>(picture.holder - 1)];
-  if (taken && taken->mode != options_.stereo) Drop(taken);  // F2: once, when next shown
-  if (!taken) {
-    taken =
-        Taken{platform_.TakePicture(ShowInMode(DecodeBuiltinFrame(picture.holder), options_.stereo),
-                                    kFrameWidth, kFrameHeight),
-              options_.stereo};
+Viewer::Shown Viewer::ShownFor(int holder) {
+  const TimePoint now = clock_.Now();
+  const Made made = MadeNow();
+  const int view = ViewAt(now);
+  const Taken* taken = nullptr;
+  std::size_t first = 0;
+  if (panel_ || NoteShown(now) || made.scale != 0) {
+    // Made for this frame alone, and never kept beyond it: decoding a frame again is
+    // quicker than a refresh, and the setting changes from frame to frame.
+    const Dressed as{holder, view, panel_, panel_ || !NoteShown(now) ? 0 : note_number_};
+    if (dressed_ && (dressed_->made != made || dressed_as_ != as)) Drop(dressed_);
+    if (!dressed_) {
+      Make(holder, made, as, dressed_.emplace());
+      dressed_as_ = as;
+    }
+    taken = &*dressed_;
+  } else {
+    Drop(dressed_);
+    Cache(holder);
+    taken = &*taken_[static_cast<std::size_t>(holder - 1)];
+    if (Info().output == StereoOutput::kAlternating) first = static_cast<std::size_t>(view);
   }
-  if (!panel_) return taken->picture;
 
-  // With the panel up, the frame with the panel over it, made again for each new frame
-  // (decoding one is quicker than a refresh) and never kept beyond it.
-  if (!with_panel_ || with_panel_holder_ != picture.holder ||
-      with_panel_->mode != options_.stereo) {
-    Drop(with_panel_);
-    with_panel_ =
-        Taken{platform_.TakePicture(
-                  WithKeysPanel(ShowInMode(DecodeBuiltinFrame(picture.holder), options_.stereo),
-                                options_.stereo),
-                  kFrameWidth, kFrameHeight),
-              options_.stereo};
-    with_panel_holder_ = picture.holder;
+  Shown shown;
+  const Rect interior = ToWindow(kVisibleInterior);
+  if (made.halves_apart) {
+    // Each half centred in its half of the screen, where the television stretches it to
+    // the whole screen: the two eyes' pictures land on each other.
+    const bool side_by_side = made.mode == StereoMode::kSideBySideHalf;
+    const int scale = layout_.scale;
+    const int width = (side_by_side ? kFrameWidth / 2 : kFrameWidth) * scale;
+    const int height = (side_by_side ? kFrameHeight : kFrameHeight / 2) * scale;
+    for (int part = 0; part < 2; ++part) {
+      const int room_width = side_by_side ? window_size_.width / 2 : window_size_.width;
+      const int room_height = side_by_side ? window_size_.height : window_size_.height / 2;
+      const int room_x = side_by_side && part == 1 ? room_width : 0;
+      const int room_y = !side_by_side && part == 1 ? room_height : 0;
+      const int other_width =
+          side_by_side && part == 1 ? window_size_.width - room_width : room_width;
+      const int other_height =
+          !side_by_side && part == 1 ? window_size_.height - room_height : room_height;
+      shown.placed[static_cast<std::size_t>(part)] = {
+          taken->pictures[static_cast<std::size_t>(part)],
+          {room_x + (other_width - width) / 2, room_y + (other_height - height) / 2, width, height},
+          scale};
+    }
+    shown.count = 2;
+  } else if (made.scale != 0) {
+    shown.placed[0] = {taken->pictures[0], interior, 1};  // already in the screen's pixels
+    shown.count = 1;
+  } else {
+    shown.placed[0] = {taken->pictures[first], interior, layout_.scale};
+    shown.count = 1;
   }
-  return with_panel_->picture;
+  return shown;
 }
 
 Rect Viewer::ToWindow(const Rect& rect) const {
@@ -153,51 +296,86 @@ ClientPoint Viewer::ToClient(int x, int y) const {
 
 void Viewer::Paint() {
   const Rect interior = ToWindow(kVisibleInterior);
+  std::optional<Shown> shown;
+  if (shown_ != nullptr) shown = ShownFor(shown_->holder);
+  const bool apart = shown && shown->count == 2;
   if (full_screen_) {
-    // Black all round the picture, each part once, so that nothing flickers.
-    const int right = interior.x + interior.width, bottom = interior.y + interior.height;
-    const Rect around[] = {
-        {0, 0, window_size_.width, std::max(0, interior.y)},
-        {0, bottom, window_size_.width, std::max(0, window_size_.height - bottom)},
-        {0, interior.y, std::max(0, interior.x), interior.height},
-        {right, interior.y, std::max(0, window_size_.width - right), interior.height},
+    // Black all round the pictures, each part once, so that nothing flickers.
+    const auto around = [&](const Rect& room, const Rect& inner) {
+      const int right = inner.x + inner.width, bottom = inner.y + inner.height;
+      const int room_right = room.x + room.width, room_bottom = room.y + room.height;
+      const Rect parts[] = {
+          {room.x, room.y, room.width, std::max(0, inner.y - room.y)},
+          {room.x, bottom, room.width, std::max(0, room_bottom - bottom)},
+          {room.x, inner.y, std::max(0, inner.x - room.x), inner.height},
+          {right, inner.y, std::max(0, room_right - right), inner.height},
+      };
+      for (const Rect& r : parts) {
+        if (r.width > 0 && r.height > 0) platform_.FillRect(kFullScreenBackground, r);
+      }
     };
-    for (const Rect& r : around) {
-      if (r.width > 0 && r.height > 0) platform_.FillRect(kFullScreenBackground, r);
+    if (apart) {
+      const bool side_by_side = options_.stereo == StereoMode::kSideBySideHalf;
+      const int w = window_size_.width, h = window_size_.height;
+      around(side_by_side ? Rect{0, 0, w / 2, h} : Rect{0, 0, w, h / 2}, shown->placed[0].rect);
+      around(side_by_side ? Rect{w / 2, 0, w - w / 2, h} : Rect{0, h / 2, w, h - h / 2},
+             shown->placed[1].rect);
+    } else {
+      around({0, 0, window_size_.width, window_size_.height}, interior);
     }
   }
   // The border first where it fits, then the picture or the plain background inside it.
-  if (layout_.left >= 0 && layout_.top >= 0) {
+  if (layout_.left >= 0 && layout_.top >= 0 && !apart) {
     for (const BorderLine& line : kBorderLines)
       platform_.FillRect(line.colour, ToWindow(line.rect));
   }
-  if (shown_ != nullptr) {
-    platform_.DrawPicture(PictureFor(*shown_), interior.x, interior.y, layout_.scale);
+  if (shown) {
+    for (int i = 0; i < shown->count; ++i) {
+      const Placed& placed = shown->placed[static_cast<std::size_t>(i)];
+      platform_.DrawPicture(placed.picture, placed.rect.x, placed.rect.y, placed.scale);
+    }
+    drawn_ = shown;
   } else {
     platform_.FillRect(kViewportBackground, interior);
   }
 }
 
+void Viewer::Present(const Shown& shown) {
+  if (shown.count == 1) {
+    const Placed& placed = shown.placed[0];
+    platform_.PresentPicture(placed.picture, placed.rect.x, placed.rect.y, placed.scale);
+    awaiting_refresh_ = options_.pace_to_refresh;
+  } else {
+    // Two pictures cannot be presented as one; drawn together at once instead, and the
+    // next refresh asked for to pace the loop as a presentation would.
+    for (int i = 0; i < shown.count; ++i) {
+      const Placed& placed = shown.placed[static_cast<std::size_t>(i)];
+      platform_.DrawPicture(placed.picture, placed.rect.x, placed.rect.y, placed.scale);
+    }
+    if (options_.pace_to_refresh && platform_.KnowsRefreshes()) {
+      platform_.RequestRefresh();
+      awaiting_refresh_ = true;
+    }
+  }
+  drawn_ = shown;
+}
+
 void Viewer::AwaitRefresh() {
-  using Clock = std::chrono::steady_clock;
   if (!options_.pace_to_refresh) return;
   if (!platform_.KnowsRefreshes()) {
     if (!pacer_) pacer_.emplace(platform_.RefreshPeriod());
-    clock_.SleepUntil(pacer_->NextSlot(Clock::now()));
+    clock_.SleepUntil(pacer_->NextSlot(clock_.Now()));
     return;
   }
-  if (awaiting_refresh_) platform_.AwaitRefresh(Clock::now() + kLongestRefreshWait);
+  if (awaiting_refresh_) platform_.AwaitRefresh(clock_.Now() + kLongestRefreshWait);
   awaiting_refresh_ = false;
   const auto floor = last_pass_ + kShortestPass;
-  if (Clock::now() < floor) clock_.SleepUntil(floor);
-  last_pass_ = Clock::now();
+  if (clock_.Now() < floor) clock_.SleepUntil(floor);
+  last_pass_ = clock_.Now();
 }
 
 void Viewer::ShowFrame(const Picture& picture) {
   ExpectHolder(picture.holder);
-  const bool same = &picture == shown_ && !(panel_ && with_panel_holder_ != picture.holder) &&
-                    taken_[static_cast<std::size_t>(picture.holder - 1)] &&
-                    taken_[static_cast<std::size_t>(picture.holder - 1)]->mode == options_.stereo;
   shown_ = &picture;
   if (!visible_) {
     // The first frame replaces only the plain background: drawn with the border as soon
@@ -209,7 +387,8 @@ void Viewer::ShowFrame(const Picture& picture) {
     return;
   }
   AwaitRefresh();
-  if (same) {
+  const Shown shown = ShownFor(picture.holder);
+  if (shown == drawn_) {
     // Nothing to draw; only ask to hear of the next refresh, so that an idle engine
     // still makes at most one pass a refresh.
     if (options_.pace_to_refresh && platform_.KnowsRefreshes()) {
@@ -217,17 +396,56 @@ void Viewer::ShowFrame(const Picture& picture) {
       awaiting_refresh_ = true;
     }
   } else {
-    const Rect interior = ToWindow(kVisibleInterior);
-    platform_.PresentPicture(PictureFor(picture), interior.x, interior.y, layout_.scale);
-    awaiting_refresh_ = options_.pace_to_refresh;
+    Present(shown);
   }
   // On screen before Delay waits, whatever the system would do meanwhile.
   platform_.Flush();
 }
 
+std::optional<Viewer::TimePoint> Viewer::NextChange() const {
+  if (!visible_ || shown_ == nullptr) return std::nullopt;
+  const TimePoint now = clock_.Now();
+  std::optional<TimePoint> next;
+  if (Info().output == StereoOutput::kAlternating) {
+    const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) /
+                        std::clamp(options_.wiggle_rate, kLeastWiggleRate, kMostWiggleRate);
+    const auto changes = now < wiggle_start_ ? 0 : (now - wiggle_start_) / period + 1;
+    next = wiggle_start_ + changes * period;
+  }
+  if (NoteShown(now) && (!next || note_until_ < *next)) next = note_until_;
+  return next;
+}
+
+void Viewer::OnTime() {
+  if (!visible_ || shown_ == nullptr) return;
+  const Shown shown = ShownFor(shown_->holder);
+  if (shown == drawn_) return;
+  // Shown no sooner than the frame before it, as the loop would show it.
+  if (awaiting_refresh_ && options_.pace_to_refresh && platform_.KnowsRefreshes())
+    platform_.AwaitRefresh(clock_.Now() + kLongestRefreshWait);
+  awaiting_refresh_ = false;
+  Present(shown);
+  platform_.Flush();
+}
+
+void Viewer::SleepUntil(TimePoint deadline) {
+  // The loop's wait, broken where something changes by the clock; its end stays where
+  // the loop put it, so the engine's pace is the same with or without the breaks.
+  for (auto next = NextChange(); next && *next < deadline; next = NextChange()) {
+    clock_.SleepUntil(*next);
+    OnTime();
+  }
+  clock_.SleepUntil(deadline);
+}
+
 void Viewer::PumpEvents() {
   platform_.PumpEvents();
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+  // Once for all the keys of a pump: a held arrow's repeats make one picture, not many.
+  if (std::exchange(repaint_, false) && visible_ && shown_ != nullptr) {
+    Paint();
+    platform_.Flush();
+  }
 }
 
 template <class Call>
@@ -246,32 +464,50 @@ void Viewer::Character(std::uint32_t code_point) {
     // A command key still acts; the panel makes way for the picture it changes.
     if (panel_ && IsCommandKey(code_point)) {
       panel_ = false;
-      if (shown_ != nullptr) Paint();
+      repaint_ = true;
     }
     router_.Character(code_point);
   });
 }
 
 void Viewer::FunctionKey(int number, bool shift) {
-  (void)shift;
   Guarded([&] {
-    switch (number) {
-      case kKeysPanelKey:
-        panel_ = !panel_;
-        if (!panel_) Drop(with_panel_);
-        if (shown_ != nullptr) Paint();
-        break;
-      case kNextStereoKey:
-        SetStereo(NextStereoMode(options_.stereo));
-        break;
-      case kFullScreenKey:
-        full_screen_asked_ = !full_screen_asked_;
-        platform_.SetFullScreen(full_screen_asked_);
-        break;
-      default:
-        break;
-    }
+    if (const auto key = ViewerKeyFor(number, shift)) Act(*key);
   });
+}
+
+void Viewer::NavigationKeyPressed(NavigationKey navigation, bool shift) {
+  Guarded([&] {
+    if (const auto key = ViewerKeyFor(navigation, shift)) Act(*key);
+  });
+}
+
+void Viewer::Act(const ViewerKey& key) {
+  switch (key.action) {
+    case ViewerAction::kKeysPanel:
+      panel_ = !panel_;
+      repaint_ = true;
+      break;
+    case ViewerAction::kStereoMode:
+      SetStereo(StereoModeAfter(options_.stereo, key.amount));
+      break;
+    case ViewerAction::kSwapEyes:
+      options_.swap = !options_.swap;
+      Changed(options_.swap ? "eyes swapped" : "eyes as built");
+      break;
+    case ViewerAction::kConvergence:
+    case ViewerAction::kDefaultConvergence:
+      // A press beyond a limit stops there, and still says where the scene is.
+      options_.convergence = key.action == ViewerAction::kDefaultConvergence
+                                 ? 0
+                                 : ClampedConvergence(options_.convergence + key.amount);
+      Changed(ConvergenceText(options_.convergence));
+      break;
+    case ViewerAction::kFullScreen:
+      full_screen_asked_ = !full_screen_asked_;
+      platform_.SetFullScreen(full_screen_asked_);
+      break;
+  }
 }
 
 void Viewer::StereoModeChosen(StereoMode mode) {
@@ -279,10 +515,21 @@ void Viewer::StereoModeChosen(StereoMode mode) {
 }
 
 void Viewer::SetStereo(StereoMode mode) {
-  // Each frame is put into the new mode once, when it is next shown.
   options_.stereo = mode;
   platform_.ShowsStereoMode(mode);
-  if (shown_ != nullptr) Paint();
+  // Wiggle starts on the left eye's view, its first change a whole period away.
+  if (Info().output == StereoOutput::kAlternating) wiggle_start_ = clock_.Now();
+  Changed(std::string(StereoModeName(mode)));
+}
+
+void Viewer::Changed(std::string note) {
+  note_ = std::move(note);
+  ++note_number_;
+  note_until_ = clock_.Now() + kNoteTime;
+  // Each frame is made again in the new setting when it is next shown; what was made in
+  // the old one goes now, rather than frame by frame.
+  DropStale();
+  repaint_ = true;
 }
 
 void Viewer::Press(int button, int x, int y, int clicks, std::chrono::milliseconds time) {
@@ -365,6 +612,7 @@ void Viewer::Resized(int width, int height, bool full_screen) {
       if (width != window_size_.width || height != window_size_.height)
         platform_.SetClientSize(window_size_.width, window_size_.height);
     }
+    DropStale();  // full screen parts the halves, and moves the screen's pixels
     if (visible_) Paint();
   });
 }
@@ -373,14 +621,13 @@ void Viewer::FullScreenSetBySystem(bool on) {
   full_screen_asked_ = on;
 }
 
-void Viewer::NavigationKeyPressed(NavigationKey key, bool shift) {
-  (void)key;
-  (void)shift;
-}
-
 void Viewer::ScreenPositionChanged(int x, int y) {
-  (void)x;
-  (void)y;
+  Guarded([&] {
+    const Made before = MadeNow();
+    screen_position_ = ClientPoint{x, y};
+    // Woven in the screen's pixels: drawn again at once where the parity has changed.
+    if (MadeNow() != before) repaint_ = true;
+  });
 }
 
 int RunViewer(Platform& platform, System& system, std::span<const std::string_view> args,
@@ -425,7 +672,7 @@ int RunViewer(Platform& platform, System& system, std::span<const std::string_vi
   const Ending ending = RunToEnd([&] {
     CountClock& clock = system.Clock();
     Viewer viewer(platform, clock, state, options);
-    Form_Activate(state, viewer, clock);
+    Form_Activate(state, viewer, viewer.loop_clock());
   });
   if (!ending.message.empty()) system.Tell(ending.message, System::Message::kError);
   return ending.exit_code;

@@ -134,7 +134,7 @@ TEST(command_line_test, an_address_takes_its_own_names_passes_over_others_and_re
     bool help;
     std::string refused;  // empty: accepted
   };
-  const std::string kModes =
+  const std::string kModesListed =
       "cross, parallel, anaglyph, anaglyph-gray, green-magenta, amber-blue, left, right, wiggle, "
       "rows, columns, checkerboard, side-by-side-half or top-bottom-half.";
   const Case cases[] = {
@@ -162,13 +162,13 @@ TEST(command_line_test, an_address_takes_its_own_names_passes_over_others_and_re
        {},
        {},
        false,
-       "The address asks for stereo=sideways; stereo takes " + kModes},
+       "The address asks for stereo=sideways; stereo takes " + kModesListed},
       // Shown as any value from outside is.
       {{"stereo=\x1b[31m\xe2\x80\xae"},
        {},
        {},
        false,
-       "The address asks for stereo=\\x1b[31m\\u202e; stereo takes " + kModes},
+       "The address asks for stereo=\\x1b[31m\\u202e; stereo takes " + kModesListed},
       {{"convergence=65"},
        {},
        {},

@@ -79,7 +79,8 @@ TEST(key_table_test, the_keys_panel_fits_the_picture_in_every_mode) {
   for (const StereoModeInfo& info : StereoModes()) {
     const StereoMode mode = info.mode;
     SCOPED_TRACE(StereoModeName(mode));
-    const Rect box = KeysPanelBox(mode);
+    // The longest the line of the setting now can be.
+    const Rect box = KeysPanelBox({.mode = mode, .swap = true, .convergence = -64});
     EXPECT_GE(box.x, 0);
     EXPECT_GE(box.y, 0);
     EXPECT_LE(box.x + box.width, kFrameWidth);

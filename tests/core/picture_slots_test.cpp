@@ -95,18 +95,21 @@ TEST(picture_slots_test, the_panel_and_f2_at_every_frame_leave_the_slots_where_t
 
     // A new picture with the panel at every frame, and a new mode every third frame, a
     // hundred times over, so that nearly every frame is made again in its mode as well.
+    // Every mode seen the same number of times, so that the last press is back at cross.
+    const int frames = 3 * static_cast<int>(StereoModes().size()) * 8;
     press(kKeysPanelKey);
-    for (int frame = 0; frame < 300; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
       if (frame % 3 == 0) press(kNextStereoKey);
       viewer.ShowFrame(viewer.HolderPicture(frame % kFrameCount + 1));
     }
     press(kKeysPanelKey);
+    clock.now += kNoteTime;  // the last mode's name gone from the picture
     turn();
 
     EXPECT_EQ(viewer.stereo(), StereoMode::kCross);
     EXPECT_GT(platform.taken, 600);
     EXPECT_EQ(platform.pictures.in_use(), in_use);
-    EXPECT_LE(platform.pictures.slots(), in_use + 1) << "the frames' and the panel's";
+    EXPECT_LE(platform.pictures.slots(), 2 * in_use + 1) << "wiggle's two a frame, and the panel's";
   }
   EXPECT_EQ(platform.pictures.in_use(), 0u) << "all dropped with the viewer";
   EXPECT_EQ(platform.unknown_pictures, 0) << "a picture drawn or dropped after it was dropped";

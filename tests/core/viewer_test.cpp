@@ -330,17 +330,33 @@ TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_scre
   EXPECT_FALSE(viewer.panel_shown());
   EXPECT_EQ(state.n, kRunForward);
 
-  // F2 five times comes back to cross-eyed, through every mode; a frame is put into
-  // the new mode once, when next shown.
+  // F2 goes through every mode in their order and comes back to cross-eyed; Shift+F2
+  // goes back. A frame is put into the new mode once, when next shown.
   std::vector<StereoMode> modes;
-  for (int i = 0; i < 5; ++i) {
-    platform.at_pump[3 + i] = [](PlatformEvents& events) { events.FunctionKey(kNextStereoKey, false); };
+  const int count = static_cast<int>(StereoModes().size());
+  for (int i = 0; i < count; ++i) {
+    platform.at_pump[3 + i] = [](PlatformEvents& events) {
+      events.FunctionKey(kNextStereoKey, false);
+    };
     viewer.PumpEvents();
     modes.push_back(viewer.stereo());
   }
-  EXPECT_EQ(modes,
-            (std::vector<StereoMode>{StereoMode::kParallel, StereoMode::kAnaglyph,
-                                     StereoMode::kLeft, StereoMode::kRight, StereoMode::kCross}));
+  std::vector<StereoMode> in_order;
+  for (std::size_t i = 1; i <= StereoModes().size(); ++i)
+    in_order.push_back(StereoModes()[i % StereoModes().size()].mode);
+  EXPECT_EQ(modes, in_order);
+  platform.at_pump[3 + count] = [](PlatformEvents& events) {
+    events.FunctionKey(kNextStereoKey, true);
+    events.FunctionKey(kNextStereoKey, true);
+    events.FunctionKey(kNextStereoKey, false);
+  };
+  viewer.PumpEvents();
+  EXPECT_EQ(viewer.stereo(), StereoModes().back().mode) << "one back from cross, round the end";
+  platform.at_pump[4 + count] = [](PlatformEvents& events) {
+    events.FunctionKey(kNextStereoKey, false);
+  };
+  viewer.PumpEvents();
+  ASSERT_EQ(viewer.stereo(), StereoMode::kCross);
   const int before = platform.taken;
   viewer.ShowFrame(one);
   viewer.ShowFrame(one);
@@ -348,10 +364,12 @@ TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_scre
 
   // F11 asks the platform; the viewer lays out once the platform says it is done. The
   // pointer then reaches the rules in the picture's own pixels.
-  platform.at_pump[8] = [](PlatformEvents& events) { events.FunctionKey(kFullScreenKey, false); };
+  platform.at_pump[5 + count] = [](PlatformEvents& events) {
+    events.FunctionKey(kFullScreenKey, false);
+  };
   viewer.PumpEvents();
   EXPECT_EQ(platform.log.back(), "full screen");
-  platform.at_pump[9] = [](PlatformEvents& events) {
+  platform.at_pump[6 + count] = [](PlatformEvents& events) {
     events.Resized(1920, 1080, true);
     // The picture's top-left pixel in full screen is (448, 156) at scale 2.
     events.Press(kLeftButton, 448, 156, 1, std::chrono::milliseconds(0));
@@ -370,7 +388,7 @@ TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_scre
       platform.log.end());
 
   // The window manager ends full screen: the window's own size and scale again.
-  platform.at_pump[10] = [](PlatformEvents& events) { events.Resized(516, 386, false); };
+  platform.at_pump[7 + count] = [](PlatformEvents& events) { events.Resized(516, 386, false); };
   viewer.PumpEvents();
   EXPECT_EQ(viewer.scale(), 1);
 }
