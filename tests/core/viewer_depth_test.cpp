@@ -437,5 +437,146 @@ TEST(viewer_depth_test, a_note_shows_at_once_and_goes_on_time_while_the_engine_s
   EXPECT_TRUE(loop.viewer.note().empty());
 }
 
+TEST(viewer_depth_test, woven_pictures_are_in_the_screens_pixels_and_follow_its_parity) {
+  // The picture's top-left lies (4, 4) into the client area at scale 2.
+  struct Move {
+    int x, y;      // the client area's place on the screen
+    bool redrawn;  // a new picture for it
+  };
+  struct Case {
+    StereoMode mode;
+    std::vector<Move> moves;
+  };
+  const Case cases[] = {
+      {StereoMode::kRows, {{100, 200, false}, {100, 201, true}, {101, 201, false}, {7, 8, true}}},
+      {StereoMode::kColumns, {{100, 200, false}, {100, 201, false}, {101, 201, true}}},
+      {StereoMode::kCheckerboard,
+       {{100, 200, false}, {101, 200, true}, {101, 201, true}, {100, 202, false}}},
+  };
+  const DecodedFrame pair = DecodeBuiltinFrame(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StereoModeName(c.mode));
+    Fixture f({.scale = 2, .stereo = c.mode});
+    DepthPlatform& platform = f.platform;
+    const auto last = [&] { return platform.pictures.rbegin(); };
+    const auto expect_woven = [&](int x, int y, bool swap) {
+      const StereoPictures woven = ComposeStereo(
+          pair, {.mode = c.mode, .swap = swap, .scale = 2, .screen_x = x, .screen_y = y});
+      EXPECT_EQ(last()->second.width, 2 * kFrameWidth);
+      EXPECT_EQ(last()->second.height, 2 * kFrameHeight);
+      EXPECT_EQ(last()->second.picture.pixels, woven.pictures.front().pixels);
+    };
+    // Where the system never said, counted from the picture's own top-left.
+    expect_woven(0, 0, false);
+    EXPECT_EQ(platform.Lines(0, "draw").back(),
+              "draw " + std::to_string(last()->first) + " at 4,4 x1");
+
+    for (const Move& move : c.moves) {
+      SCOPED_TRACE(std::to_string(move.x) + "," + std::to_string(move.y));
+      const int taken = platform.taken;
+      const std::size_t mark = platform.log.size();
+      f.Pump([=](PlatformEvents& events) { events.ScreenPositionChanged(move.x, move.y); });
+      EXPECT_EQ(platform.taken - taken, move.redrawn ? 1 : 0);
+      EXPECT_EQ(platform.Lines(mark, "draw").size(), move.redrawn ? 1u : 0u);
+      expect_woven(move.x + 4, move.y + 4, false);
+      EXPECT_EQ(platform.alive(), 1) << "one picture, for the frame shown";
+    }
+    // F3 is the parity flipped.
+    f.Pump(Function(kSwapEyesKey));
+    f.clock.now += kNoteTime;
+    f.viewer->ShowFrame(f.viewer->HolderPicture(1));
+    expect_woven(c.moves.back().x + 4, c.moves.back().y + 4, true);
+
+    // Each frame shown is woven when shown, into the memory of the last.
+    const int taken = platform.taken;
+    f.viewer->ShowFrame(f.viewer->HolderPicture(2));
+    f.viewer->ShowFrame(f.viewer->HolderPicture(2));
+    EXPECT_EQ(platform.taken - taken, 1);
+    EXPECT_EQ(platform.Lines(0, "present").back(),
+              "present " + std::to_string(last()->first) + " at 4,4 x1");
+    f.viewer.reset();
+    EXPECT_EQ(platform.dropped, platform.taken);
+  }
+
+  // Full screen at scale 2 on a screen a pixel wider and taller each side than the
+  // picture: centred at (1, 1), an odd row, which is the screen's parity.
+  Fixture f({.stereo = StereoMode::kRows});
+  f.Pump([](PlatformEvents& events) {
+    events.ScreenPositionChanged(10, 10);
+    events.Resized(2 * kFrameWidth + 2, 2 * kFrameHeight + 2, true);
+    events.ScreenPositionChanged(0, 0);
+  });
+  EXPECT_EQ(f.platform.pictures.rbegin()->second.width, 2 * kFrameWidth);
+  EXPECT_EQ(f.platform.Lines(0, "draw").back(),
+            "draw " + std::to_string(f.platform.pictures.rbegin()->first) + " at 1,1 x1");
+  EXPECT_EQ(f.platform.pictures.rbegin()->second.picture.pixels,
+            ComposeStereo(DecodeBuiltinFrame(1),
+                          {.mode = StereoMode::kRows, .scale = 2, .screen_x = 1, .screen_y = 1})
+                .pictures.front()
+                .pixels);
+}
+
+TEST(viewer_depth_test, a_televisions_halves_are_centred_each_in_its_half_of_the_full_screen) {
+  struct Case {
+    StereoMode mode;
+    int width, height;  // each half's, in frame pixels
+    std::vector<std::string> drawn;
+  };
+  const Case cases[] = {
+      {StereoMode::kSideBySideHalf, 256, 384, {"at 224,156 x2", "at 1184,156 x2"}},
+      {StereoMode::kTopBottomHalf, 512, 192, {"at 448,78 x2", "at 448,618 x2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StereoModeName(c.mode));
+    Fixture f({.stereo = c.mode});
+    DepthPlatform& platform = f.platform;
+    const DecodedFrame whole =
+        ComposeStereo(DecodeBuiltinFrame(1), {.mode = c.mode}).pictures.front();
+    EXPECT_EQ(platform.pictures.rbegin()->second.picture.pixels, whole.pixels) << "in a window";
+
+    std::size_t mark = platform.log.size();
+    f.Pump([](PlatformEvents& events) { events.Resized(1920, 1080, true); });
+    const std::vector<std::string> drawn = platform.Lines(mark, "draw");
+    ASSERT_EQ(drawn.size(), 2u);
+    for (std::size_t part = 0; part < 2; ++part) {
+      const auto& [picture, taken] =
+          *std::next(platform.pictures.rbegin(), 1 - static_cast<int>(part));
+      EXPECT_EQ(drawn[part], "draw " + std::to_string(picture) + " " + c.drawn[part]);
+      ASSERT_EQ(taken.width, c.width);
+      ASSERT_EQ(taken.height, c.height);
+      // The half of the whole picture it is.
+      const int left = c.width < kFrameWidth ? static_cast<int>(part) * c.width : 0;
+      const int top = c.height < kFrameHeight ? static_cast<int>(part) * c.height : 0;
+      for (int y = 0; y < c.height; y += 37) {
+        for (int x = 0; x < c.width; x += 41) {
+          EXPECT_EQ(taken.picture.pixels[static_cast<std::size_t>(y * c.width + x)],
+                    whole.pixels[static_cast<std::size_t>((top + y) * kFrameWidth + left + x)]);
+        }
+      }
+    }
+    EXPECT_EQ(platform.alive(), 2);
+
+    // A new frame: both halves drawn at once, the next refresh asked for.
+    mark = platform.log.size();
+    f.viewer->ShowFrame(f.viewer->HolderPicture(2));
+    const std::vector<std::string> next(platform.log.begin() + static_cast<std::ptrdiff_t>(mark),
+                                        platform.log.end());
+    ASSERT_EQ(next.size(), 4u);
+    EXPECT_TRUE(next[0].ends_with(c.drawn[0]));
+    EXPECT_TRUE(next[1].ends_with(c.drawn[1]));
+    EXPECT_EQ(next[2], "request refresh");
+
+    // Back in a window: one picture again.
+    mark = platform.log.size();
+    f.Pump([](PlatformEvents& events) { events.Resized(516, 386, false); });
+    EXPECT_EQ(platform.Lines(mark, "draw"),
+              std::vector<std::string>{"draw " + std::to_string(platform.pictures.rbegin()->first) +
+                                       " at 2,2 x1"});
+    EXPECT_EQ(platform.alive(), 1);
+    f.viewer.reset();
+    EXPECT_EQ(platform.dropped, platform.taken);
+  }
+}
+
 }  // namespace
 }  // namespace sf
