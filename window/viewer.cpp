@@ -151,8 +151,7 @@ int Viewer::ViewAt(TimePoint now) const {
   return static_cast<int>((now - wiggle_start_) / period % 2);
 }
 
-void Viewer::Make(int holder, const Made& made, const std::optional<Dressed>& dressed,
-                  Taken& into) {
+Viewer::Taken Viewer::Make(int holder, const Made& made, const std::optional<Dressed>& dressed) {
   const StereoSettings settings = SettingsFor(made);
   ComposeStereo(DecodeBuiltinFrame(holder), settings, composed_);
   const int scale = std::max(1, made.scale);  // the picture's pixels a frame pixel
@@ -167,7 +166,7 @@ void Viewer::Make(int holder, const Made& made, const std::optional<Dressed>& dr
                      : std::vector<Rect>{{0, 0, kFrameWidth, kFrameHeight / 2},
                                          {0, kFrameHeight / 2, kFrameWidth, kFrameHeight / 2}};
   }
-  into = Taken{{}, 0, made};
+  Taken into{{}, 0, made};
   const auto take = [&](const DecodedFrame& picture, int width, int height) {
     into.pictures[static_cast<std::size_t>(into.count)] =
         platform_.TakePicture(picture, width, height);
@@ -203,6 +202,7 @@ void Viewer::Make(int holder, const Made& made, const std::optional<Dressed>& dr
       take(half, width, height);
     }
   }
+  return into;
 }
 
 void Viewer::Cache(int holder) {
@@ -210,7 +210,7 @@ void Viewer::Cache(int holder) {
   std::optional<Taken>& taken = taken_[static_cast<std::size_t>(holder - 1)];
   const Made made = MadeNow();
   if (taken && taken->made != made) Drop(taken);
-  if (!taken) Make(holder, made, std::nullopt, taken.emplace());
+  if (!taken) taken = Make(holder, made, std::nullopt);
 }
 
 void Viewer::DropStale() {
@@ -240,7 +240,7 @@ Viewer::Shown Viewer::ShownFor(int holder) {
     const Dressed as{holder, view, panel_, panel_ || !NoteShown(now) ? 0 : note_number_};
     if (dressed_ && (dressed_->made != made || dressed_as_ != as)) Drop(dressed_);
     if (!dressed_) {
-      Make(holder, made, as, dressed_.emplace());
+      dressed_ = Make(holder, made, as);
       dressed_as_ = as;
     }
     taken = &*dressed_;

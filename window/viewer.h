@@ -180,7 +180,7 @@ class Viewer final : public WindowPort, private PlatformEvents {
   StereoSettings SettingsFor(const Made& made) const;
   int ViewAt(TimePoint now) const;
   bool NoteShown(TimePoint now) const { return note_number_ != 0 && now < note_until_; }
-  void Make(int holder, const Made& made, const std::optional<Dressed>& dressed, Taken& into);
+  Taken Make(int holder, const Made& made, const std::optional<Dressed>& dressed);
   void Cache(int holder);
   Shown ShownFor(int holder);
   void DropStale();

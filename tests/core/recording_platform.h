@@ -140,4 +140,9 @@ class RecordingSystem : public System {
   bool TellsInProportionalFont() const override { return proportional; }
 };
 
+// What a log gained from `start` on: the calls one event or pass made.
+inline std::vector<std::string> From(const std::vector<std::string>& log, std::size_t start) {
+  return {log.begin() + static_cast<std::ptrdiff_t>(start), log.end()};
+}
+
 }  // namespace sf

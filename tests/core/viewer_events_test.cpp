@@ -16,10 +16,6 @@
 namespace sf {
 namespace {
 
-std::vector<std::string> From(const std::vector<std::string>& log, std::size_t start) {
-  return {log.begin() + static_cast<std::ptrdiff_t>(start), log.end()};
-}
-
 TEST(viewer_test, a_new_density_rescales_the_window_unless_told_or_unable_or_in_full_screen) {
   struct Case {
     const char* what;

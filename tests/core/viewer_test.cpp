@@ -19,10 +19,6 @@
 namespace sf {
 namespace {
 
-std::vector<std::string> From(const std::vector<std::string>& log, std::size_t start) {
-  return {log.begin() + static_cast<std::ptrdiff_t>(start), log.end()};
-}
-
 TEST(viewer_test, scale_from_the_option_or_the_density_that_fits) {
   struct Case {
     std::optional<int> option;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/delay.h"
 #include "tests/window/viewer_fixture.h"
 
 namespace sf {
@@ -75,13 +76,20 @@ TEST_P(ScaledViewerTest, TheHandCrankTurnsAsAtScaleOne) {
 
 TEST_P(ScaledViewerTest, SpeedModeRunsFasterOverThePicture) {
   WaitForLoop();
-  // Passes, not time: the run moves one frame a pass, and how many passes a second
-  // the pace allows is what the pointer changes.
-  const int at_start_up_pace = x_->CountPasses(1500ms);
-  MoveTo(kInteriorLeft + 20, kInteriorTop + 20);
-  const int with_pointer = x_->CountPasses(1500ms);
+  // Passes, not a rate: the run moves one frame a pass. The start-up pace books a pass
+  // every CountsFor(kStartUpPace) counts, so however busy the machine, no stretch of
+  // `watched` can hold more passes than `most_at_start_up_pace` (one more for a pass
+  // that came late and one for the stretch's ends). Over the picture's top-left corner
+  // the pointer asks for a pass every refresh, many times more: what the scale must not
+  // change is that the pointer's place is read in frame pixels.
+  constexpr auto watched = 2000ms;
+  const auto start_up_gap = CountsFor(kStartUpPace) * kCountDuration;
+  const auto most_at_start_up_pace = static_cast<int>(watched / start_up_gap) + 2;
+  const int at_start_up_pace = x_->CountPasses(watched);
   EXPECT_GT(at_start_up_pace, 0);
-  EXPECT_GT(with_pointer, 2 * at_start_up_pace);
+  EXPECT_LE(at_start_up_pace, most_at_start_up_pace);
+  MoveTo(kInteriorLeft + 20, kInteriorTop + 20);
+  EXPECT_GT(x_->CountPasses(watched), most_at_start_up_pace);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledViewerTest, ::testing::Values(2, 3),
