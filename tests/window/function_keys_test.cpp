@@ -457,11 +457,15 @@ TEST_F(FunctionKeysTest, F2StepsThroughEveryModeEachShownAsStereoShowsIt) {
   StartDefault();
   ASSERT_FALSE(HasFatalFailure());
   WaitForLoop();
-  for (const StereoMode mode : {StereoMode::kParallel, StereoMode::kAnaglyph, StereoMode::kLeft,
-                                StereoMode::kRight, StereoMode::kCross}) {
-    SCOPED_TRACE(StereoModeName(mode));
+  // Round the list back to the first. The window lies at an even row and column, where
+  // the woven modes' parity is as from the screen's top-left; wiggle's views change
+  // between the engine's passes, and depth_test.cpp follows them.
+  for (std::size_t i = 1; i <= StereoModes().size(); ++i) {
+    const StereoModeInfo& mode = StereoModes()[i % StereoModes().size()];
+    SCOPED_TRACE(mode.name);
     Type(XK_F2);
-    catalog_ = &CatalogIn(mode);
+    if (mode.output == StereoOutput::kAlternating) continue;
+    catalog_ = &CatalogIn(mode.mode);
     // A whole turn: every frame is made again in the new mode, none kept from the last.
     ExpectRun(+1, kFrames);
   }

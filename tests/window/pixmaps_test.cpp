@@ -43,7 +43,8 @@ TEST_F(PixmapsTest, PanelStereoModesAndFullScreenLeaveThePixmapsOfTheWindowedVie
   ASSERT_GT(windowed.count, 0);
   Type(XK_plus);
 
-  // At full pace, the panel over every frame, and a hundred new modes back to the first.
+  // At full pace, the panel over every frame, and some hundred new modes, seven times
+  // round the list back to the first.
   MoveTo(kInteriorLeft + 1, kInteriorTop + 1);
   static const FrameCatalog with_panel = [] {
     std::vector<DecodedFrame> frames;
@@ -54,7 +55,8 @@ TEST_F(PixmapsTest, PanelStereoModesAndFullScreenLeaveThePixmapsOfTheWindowedVie
   Type(XK_F1);
   catalog_ = &with_panel;
   ASSERT_GE(AwaitShown(), 0);
-  for (int press = 0; press < 100; ++press) {
+  const int presses = 7 * static_cast<int>(StereoModes().size());
+  for (int press = 0; press < presses; ++press) {
     Type(XK_F2);
     x_->NextPass(10s);
     x_->NextPass(10s);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "window/input_router.h"
 #include "window/posix/termination.h"
@@ -25,6 +26,37 @@ int ButtonCode(unsigned state) {
 int ShiftCode(unsigned state) {
   return ((state & ShiftMask) ? kShiftKey : 0) | ((state & ControlMask) ? kCtrlKey : 0) |
          ((state & Mod1Mask) ? kAltKey : 0);
+}
+
+// The arrows and Home the viewer answers, from the main keys or the keypad's (which
+// the keymap makes arrows or digits by Num Lock and Shift).
+std::optional<NavigationKey> Navigation(KeySym key) {
+  switch (key) {
+    case XK_Left:
+    case XK_KP_Left:
+      return NavigationKey::kLeft;
+    case XK_Right:
+    case XK_KP_Right:
+      return NavigationKey::kRight;
+    case XK_Home:
+    case XK_KP_Home:
+      return NavigationKey::kHome;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Whether Shift is held as a key of its own for `press`, which gave `key`: not where the
+// keymap needed it to make the key what it is (a keypad digit made an arrow with Num
+// Lock on), or one press would be read as two asks.
+bool ShiftBeyond(const XKeyEvent& press, KeySym key) {
+  if ((press.state & ShiftMask) == 0) return false;
+  XKeyEvent unshifted = press;
+  unshifted.state &= ~static_cast<unsigned>(ShiftMask);
+  char text[16];
+  KeySym plain = NoSymbol;
+  XLookupString(&unshifted, text, sizeof text, &plain, nullptr);
+  return plain == key;
 }
 
 // X button numbers as the handlers' button bits; the wheel's "buttons" are none.
@@ -79,23 +111,55 @@ void X11Platform::Impl::HandleClientMessage(const XClientMessageEvent& message) 
 void X11Platform::Impl::Handle(XEvent& event) {
   switch (event.type) {
     case KeyPress: {
-      // Latin-1, the handlers' 8-bit character set; keys with no character give none,
-      // and a held key's repeats arrive as presses of their own.
+      // Latin-1, the handlers' 8-bit character set; keys with no character give none.
+      // Only presses are selected, so a held key's repeats, which X sends as a release
+      // and a press each, arrive as presses of their own.
       char text[16];
       KeySym key = NoSymbol;
       const int length = XLookupString(&event.xkey, text, sizeof text, &key, nullptr);
       for (int i = 0; i < length; ++i)
         events->Character(static_cast<unsigned char>(text[i]));
-      if (key >= XK_F1 && key <= XK_F24)
-        events->FunctionKey(static_cast<int>(key - XK_F1) + 1, false);
+      const bool shift = (event.xkey.state & ShiftMask) != 0;
+      // A function key is the same key at every level: Shift must not make it another
+      // keysym, nor none, in keymaps that give it levels.
+      const KeySym plain = XLookupKeysym(&event.xkey, 0);
+      if (plain >= XK_F1 && plain <= XK_F24) {
+        events->FunctionKey(static_cast<int>(plain - XK_F1) + 1, shift);
+      } else if (const auto navigation = Navigation(key)) {
+        events->NavigationKeyPressed(*navigation, ShiftBeyond(event.xkey, key));
+      }
       break;
     }
     case ConfigureNotify:
       if (event.xconfigure.window == xwindow) {
-        Configured(event.xconfigure.width, event.xconfigure.height);
+        // A real one says where the window is in its parent; only where that is the
+        // root is it the screen. A window manager's synthetic one is meant to give the
+        // screen's, but not every one does, and a frame's move sends the window none.
+        const XConfigureEvent& c = event.xconfigure;
+        if (!c.send_event && parent == DefaultRootWindow(display)) {
+          if (mapped) Moved(c.x + c.border_width, c.y + c.border_width);
+        } else {
+          FollowPosition();
+        }
+        Configured(c.width, c.height);
       } else if (event.xconfigure.window == DefaultRootWindow(display)) {
         ScreenResized(event.xconfigure.width, event.xconfigure.height);
       }
+      break;
+    case ReparentNotify:
+      if (event.xreparent.window == xwindow) {
+        parent = event.xreparent.parent;
+        FollowPosition();
+      }
+      break;
+    case MapNotify:
+      if (event.xmap.window == xwindow) {
+        mapped = true;
+        FollowPosition();
+      }
+      break;
+    case UnmapNotify:
+      if (event.xunmap.window == xwindow) mapped = false;
       break;
     case PropertyNotify:
       if (event.xproperty.window == xwindow && event.xproperty.atom == net_wm_state)

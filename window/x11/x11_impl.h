@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "window/picture_slots.h"
 #include "window/x11/extension_libraries.h"
@@ -69,10 +70,11 @@ bool AwaitEvents(Display* display, EventPicker wanted, XPointer data,
 struct X11Platform::Impl {
   using Clock = std::chrono::steady_clock;
 
-  // A frame in the server, and above scale 1 the same pixmap as a RENDER source
-  // magnified by `scaled_at`, so that no magnified copy is ever kept.
+  // A picture in the server, of its own size, and above scale 1 the same pixmap as a
+  // RENDER source magnified by `scaled_at`, so that no magnified copy is ever kept.
   struct Picture {
     Pixmap pixmap = 0;
+    int width = 0, height = 0;
     ::Picture scaled = 0;
     int scaled_at = 1;
   };
@@ -119,10 +121,15 @@ struct X11Platform::Impl {
   void ScreenResized(int width, int height);
   void Configured(int width, int height);
   void Report();
+  // Where the client area lies on the screen, reported to the viewer when it changes:
+  // (x, y) as known, or asked of the server where a window manager's frame holds the
+  // window and its events say where it is in the frame.
+  void Moved(int x, int y);
+  void FollowPosition();
 
   // x11_pictures.cpp: frames in the server, drawn at a scale.
   std::string OpenRender();
-  Picture Upload(const DecodedFrame& frame) const;
+  Picture Upload(const DecodedFrame& frame, int width, int height) const;
   void DrawAtOnce(PlatformPicture picture, int x, int y, int scale);
   void Draw(Picture& picture, Drawable target, ::Picture target_scaled, int x, int y, int scale);
   ::Picture ScaledSource(Picture& picture, int scale);
@@ -152,6 +159,12 @@ struct X11Platform::Impl {
   bool reported_full_screen = false;
   ScreenSize screen{};  // the root window's, followed as it changes
 
+  // The window's parent: the root, or a window manager's frame. Where it is on the
+  // screen is news only while it is mapped, and once for each change.
+  ::Window parent = 0;
+  bool mapped = false;
+  std::optional<std::pair<int, int>> reported_position;
+
   // Full screen is held by the window manager through _NET_WM_STATE, or the window
   // covers the screen itself where there is none to ask; it is left the way it was
   // entered.
@@ -177,7 +190,8 @@ struct X11Platform::Impl {
   ::Picture window_scaled = 0;
   std::array<Pixmap, 2> back{};  // what Present shows at a scale: one shown, one drawn
   std::array<::Picture, 2> back_scaled{};
-  int back_scale = 0;
+  int back_scale = 0;  // 0: there are none
+  int back_width = 0, back_height = 0;
   std::size_t next_back = 0;
 
   PictureSlots<Picture> pictures;

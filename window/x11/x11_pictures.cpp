@@ -1,5 +1,6 @@
-// Frames in the X server: each uploaded once as a pixmap in the window's own pixel
-// format, drawn by a copy at scale 1 and by RENDER's nearest filter above it, so that
+// Pictures in the X server (a frame, or one woven in the screen's own pixels at the
+// window's scale, each of its own size): each uploaded once as a pixmap in the window's
+// own pixel format, drawn by a copy at scale 1 and by RENDER's nearest filter above it, so that
 // the decoded pixels never stay in our memory and no magnified copy is ever kept.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -47,36 +48,46 @@ std::string X11Platform::Impl::OpenRender() {
   return "";
 }
 
-X11Platform::Impl::Picture X11Platform::Impl::Upload(const DecodedFrame& frame) const {
-  if (frame.pixels.size() != static_cast<std::size_t>(kFrameWidth) * kFrameHeight) {
-    throw FrameError("a built-in frame is not " + std::to_string(kFrameWidth) + " x " +
-                     std::to_string(kFrameHeight) + " pixels");
+X11Platform::Impl::Picture X11Platform::Impl::Upload(const DecodedFrame& frame, int columns,
+                                                     int rows) const {
+  // A pixmap's sides are 16-bit in the protocol; a picture in the screen's pixels is
+  // never larger than a screen at the largest scale.
+  constexpr int kLargestSide = 32767;
+  if (columns <= 0 || rows <= 0 || columns > kLargestSide || rows > kLargestSide ||
+      frame.pixels.size() != static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {
+    throw WindowError("a picture of " + std::to_string(frame.pixels.size()) + " pixels is not " +
+                      std::to_string(columns) + " x " + std::to_string(rows));
   }
   XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                               kFrameWidth, kFrameHeight, 32, 0);
-  if (image == nullptr) throw WindowError("cannot describe a frame to the X server");
+                               static_cast<unsigned>(columns), static_cast<unsigned>(rows), 32, 0);
+  if (image == nullptr) throw WindowError("cannot describe a picture to the X server");
 
   std::vector<char> converted;
   if (format.IsRgb888() && image->bits_per_pixel == 32) {
     // Our pixels are already the server's; XPutImage swaps bytes if its order differs.
     image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    image->bytes_per_line = kFrameWidth * 4;
+    image->bytes_per_line = columns * 4;
     image->data = const_cast<char*>(reinterpret_cast<const char*>(frame.pixels.data()));
   } else {
-    converted.resize(static_cast<std::size_t>(image->bytes_per_line) * kFrameHeight);
+    converted.resize(static_cast<std::size_t>(image->bytes_per_line) *
+                     static_cast<std::size_t>(rows));
     image->data = converted.data();
-    for (int y = 0; y < kFrameHeight; ++y) {
-      for (int x = 0; x < kFrameWidth; ++x) {
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < columns; ++x) {
         XPutPixel(image, x, y,
-                  format.ToPixel(frame.pixels[static_cast<std::size_t>(y) * kFrameWidth + x]));
+                  format.ToPixel(frame.pixels[static_cast<std::size_t>(y) * columns + x]));
       }
     }
   }
 
   Picture picture;
-  picture.pixmap =
-      XCreatePixmap(display, xwindow, kFrameWidth, kFrameHeight, static_cast<unsigned>(depth));
-  XPutImage(display, picture.pixmap, gc, image, 0, 0, 0, 0, kFrameWidth, kFrameHeight);
+  picture.width = columns;
+  picture.height = rows;
+  picture.pixmap = XCreatePixmap(display, xwindow, static_cast<unsigned>(columns),
+                                 static_cast<unsigned>(rows), static_cast<unsigned>(depth));
+  // Xlib splits an image larger than one request into as many as it needs.
+  XPutImage(display, picture.pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(columns),
+            static_cast<unsigned>(rows));
   image->data = nullptr;  // the buffer is not Xlib's to free
   XDestroyImage(image);
 
@@ -105,11 +116,12 @@ X11Platform::Impl::Picture X11Platform::Impl::Upload(const DecodedFrame& frame) 
 void X11Platform::Impl::Draw(Picture& picture, Drawable target, ::Picture target_scaled, int x,
                              int y, int scale) {
   if (scale == 1) {
-    XCopyArea(display, picture.pixmap, target, gc, 0, 0, kFrameWidth, kFrameHeight, x, y);
+    XCopyArea(display, picture.pixmap, target, gc, 0, 0, static_cast<unsigned>(picture.width),
+              static_cast<unsigned>(picture.height), x, y);
   } else {
     render->Composite(display, PictOpSrc, ScaledSource(picture, scale), None, target_scaled, 0, 0,
-                      0, 0, x, y, static_cast<unsigned>(kFrameWidth * scale),
-                      static_cast<unsigned>(kFrameHeight * scale));
+                      0, 0, x, y, static_cast<unsigned>(picture.width * scale),
+                      static_cast<unsigned>(picture.height * scale));
   }
 }
 
@@ -124,21 +136,26 @@ void X11Platform::Impl::DrawAtOnce(PlatformPicture picture, int x, int y, int sc
 }
 
 Pixmap X11Platform::Impl::FrameToPresent(Picture& shown, int scale) {
-  // At a scale, the magnified frame is drawn into the back buffer the previous frame is
-  // not using.
-  if (back_scale != scale) {
-    DropBackBuffers();  // at scale 1 there are none: the frame's own pixmap is shown
-    if (scale > 1) {
-      for (std::size_t b = 0; b < back.size(); ++b) {
-        back[b] = XCreatePixmap(display, xwindow, static_cast<unsigned>(kFrameWidth * scale),
-                                static_cast<unsigned>(kFrameHeight * scale),
-                                static_cast<unsigned>(depth));
-        back_scaled[b] = render->CreatePicture(display, back[b], render_format, 0, nullptr);
-      }
-      back_scale = scale;
-    }
+  // At scale 1 the picture's own pixmap is shown, whatever its size (a picture woven in
+  // the screen's pixels is always drawn so). At a scale, the magnified picture is drawn
+  // into the back buffer the previous frame is not using; buffers of another scale or
+  // size are dropped first, as they would show the old picture's edges or cut the new.
+  const int drawn_width = shown.width * scale, drawn_height = shown.height * scale;
+  if (scale == 1 || back_scale != scale || back_width != drawn_width ||
+      back_height != drawn_height) {
+    DropBackBuffers();
   }
   if (scale == 1) return shown.pixmap;
+  if (back_scale == 0) {
+    for (std::size_t b = 0; b < back.size(); ++b) {
+      back[b] = XCreatePixmap(display, xwindow, static_cast<unsigned>(drawn_width),
+                              static_cast<unsigned>(drawn_height), static_cast<unsigned>(depth));
+      back_scaled[b] = render->CreatePicture(display, back[b], render_format, 0, nullptr);
+    }
+    back_scale = scale;
+    back_width = drawn_width;
+    back_height = drawn_height;
+  }
   Draw(shown, back[next_back], back_scaled[next_back], 0, 0, scale);
   const Pixmap drawn = back[next_back];
   next_back = (next_back + 1) % back.size();
@@ -161,6 +178,7 @@ void X11Platform::Impl::DropBackBuffers() {
     back[b] = 0;
   }
   back_scale = 0;
+  back_width = back_height = 0;
   next_back = 0;
 }
 

@@ -115,6 +115,7 @@ void X11Platform::Impl::Create(int client_width, int client_height) {
                           static_cast<unsigned>(client_width), static_cast<unsigned>(client_height),
                           0, depth, InputOutput, visual, CWEventMask, &attributes);
   faults.our_window = xwindow;
+  parent = RootWindow(display, DefaultScreen(display));
   // The screen's size as it changes, for full screen without a window manager.
   XSelectInput(display, RootWindow(display, DefaultScreen(display)), StructureNotifyMask);
   screen = {DisplayWidth(display, DefaultScreen(display)),
@@ -266,7 +267,7 @@ void X11Platform::SetClientSize(int width, int height) {
 }
 
 PlatformPicture X11Platform::TakePicture(const DecodedFrame& frame, int width, int height) {
-  return impl_->pictures.Add(impl_->Upload(frame));
+  return impl_->pictures.Add(impl_->Upload(frame, width, height));
 }
 
 void X11Platform::DropPicture(PlatformPicture picture) {

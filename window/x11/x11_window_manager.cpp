@@ -301,6 +301,7 @@ void X11Platform::Impl::FullScreenStateChanged() {
     events->FullScreenSetBySystem(false);
   }
   SettleFullScreen();
+  FollowPosition();
   Report();
 }
 
@@ -324,6 +325,7 @@ void X11Platform::Impl::ManagerGone() {
     }
   }
   SettleFullScreen();
+  FollowPosition();
   Report();
 }
 
@@ -333,6 +335,21 @@ void X11Platform::Impl::ScreenResized(int new_width, int new_height) {
   if (full_screen_by == FullScreenBy::kItself) {
     XMoveResizeWindow(display, xwindow, 0, 0, static_cast<unsigned>(new_width),
                       static_cast<unsigned>(new_height));
+  }
+}
+
+void X11Platform::Impl::Moved(int x, int y) {
+  if (reported_position == std::make_pair(x, y)) return;
+  reported_position = {x, y};
+  events->ScreenPositionChanged(x, y);
+}
+
+void X11Platform::Impl::FollowPosition() {
+  if (!mapped || faults.window_gone) return;
+  ::Window child = 0;
+  int x = 0, y = 0;
+  if (XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+    Moved(x, y);
   }
 }
 
