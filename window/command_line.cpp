@@ -304,20 +304,19 @@ HelpSection OptionsSection(OptionForm form) {
       }};
   for (const StereoModeInfo& mode : StereoModes())
     section.entries.push_back({mode.name, {mode.serves}, stereo});
-  section.entries.insert(
-      section.entries.end(),
-      {
-          {address ? "convergence=N" : "--convergence N",
-           {"the scene N pixels nearer in depth than the mode puts it",
-            "(-64 to 64, negative for farther), where two views are fused"}},
-          {address ? "swap" : "--swap",
-           {"exchange the two views: for glasses worn the other way",
-            "round, or a 3D screen of the other parity"}},
-          {address ? "wiggle-rate=HZ" : "--wiggle-rate HZ",
-           {"how often wiggle changes view, 1 to 15 a second (6)"}},
-          {address ? "help" : "-h, --help", {"show this text"}},
-          {address ? "version" : "-V, --version", {"show the version"}},
-      });
+  section.entries.insert(section.entries.end(),
+                         {
+                             {address ? "convergence=N" : "--convergence N",
+                              {"the scene N pixels nearer in depth than the mode puts it",
+                               "(-64 to 64, negative for farther), where two views are fused"}},
+                             {address ? "swap" : "--swap",
+                              {"exchange the two views: for glasses worn the other way",
+                               "round, or a 3D screen of the other parity"}},
+                             {address ? "wiggle-rate=HZ" : "--wiggle-rate HZ",
+                              {"how often wiggle changes view, 1 to 15 a second (6)"}},
+                             {address ? "help" : "-h, --help", {"show this text"}},
+                             {address ? "version" : "-V, --version", {"show the version"}},
+                         });
   return section;
 }
 
