@@ -207,6 +207,9 @@ struct X11Platform::Impl {
   // waiting for it at its deadline, and drawing at once must not be overtaken by it.
   std::uint32_t frame_serial = 0;
   bool frame_in_flight = false;
+  // One that drawing at once stopped waiting for, as a loaded server can take longer: it
+  // lands over what was drawn meanwhile, so the window is drawn again once it has.
+  std::optional<std::uint32_t> late_frame;
 };
 
 }  // namespace sf

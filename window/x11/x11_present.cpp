@@ -12,7 +12,8 @@
 namespace sf {
 namespace {
 
-// How long drawing at once waits for a frame still on its way to the screen.
+// How long drawing at once waits for a frame still on its way to the screen; one later
+// still, as a loaded server's can be, has everything drawn again once it lands.
 constexpr std::chrono::milliseconds kLongestFrameLandingWait{200};
 
 }  // namespace
@@ -59,6 +60,7 @@ void X11Platform::Impl::TakeCompletion(XEvent& event) {
   // A Present event: the awaited refresh has come if it completes our latest request.
   if (!XGetEventData(display, &event.xcookie)) return;  // consumed, nothing to read
   const auto* data = static_cast<const XPresentEvent*>(event.xcookie.data);
+  bool landed_late = false;
   if (data->evtype == PresentCompleteNotify) {
     const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
     if (complete->window == xwindow && complete->serial_number == present_serial) {
@@ -67,8 +69,21 @@ void X11Platform::Impl::TakeCompletion(XEvent& event) {
     if (complete->window == xwindow && complete->serial_number == frame_serial) {
       frame_in_flight = false;
     }
+    landed_late = complete->window == xwindow && complete->serial_number == late_frame;
   }
   XFreeEventData(display, &event.xcookie);
+  if (landed_late) {
+    late_frame.reset();
+    // Its picture of an older layout may cover the border drawn since: the next pump
+    // draws everything again, as for the window uncovered (handlers may not run here).
+    XEvent expose{};
+    expose.xexpose.type = Expose;
+    expose.xexpose.display = display;
+    expose.xexpose.window = xwindow;
+    expose.xexpose.width = width;
+    expose.xexpose.height = height;
+    XPutBackEvent(display, &expose);
+  }
 }
 
 bool X11Platform::Impl::AwaitPresentEvents(const bool& waiting, Clock::time_point deadline) {
@@ -98,7 +113,8 @@ void X11Platform::Impl::LetFrameLand() {
   // size or full screen, a picture of the old layout left where the new one has none.
   if (!frame_in_flight) return;
   XFlush(display);
-  AwaitPresentEvents(frame_in_flight, Clock::now() + kLongestFrameLandingWait);
+  if (!AwaitPresentEvents(frame_in_flight, Clock::now() + kLongestFrameLandingWait))
+    late_frame = frame_serial;
   frame_in_flight = false;
 }
 
