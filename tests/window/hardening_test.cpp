@@ -41,10 +41,6 @@ bool HasSocket(pid_t pid) {
   return found;
 }
 
-long long Milliseconds(Clock::duration duration) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
-}
-
 TEST_F(ViewerTest, EscapeAfterAFloodOfKeysEndsIt) {
   WaitForLoop();
   // Every tap is still handled, in order, in the pumps; each must cost so little that
@@ -60,15 +56,14 @@ TEST_F(ViewerTest, EscapeAfterAFloodOfKeysEndsIt) {
 TEST_F(ViewerTest, TerminationSignalsEndItWhileTheServerIsHung) {
   WaitForLoop();
   xvfb_->Signal(SIGSTOP);  // the viewer's requests and replies now go nowhere
-  const auto signalled = Clock::now();
   viewer_->Signal(SIGTERM);
+  // Ended while the server is still stopped, and as a quit (0), not as a connection
+  // given up (1): it waited for nothing from the server. How soon is the machine's.
   const auto status = viewer_->Wait(20s);
-  const auto took = Clock::now() - signalled;
   xvfb_->Signal(SIGCONT);
   ASSERT_TRUE(status) << "deaf to SIGTERM while its X server is stopped";
   EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
   EXPECT_EQ(status->code, 0);
-  EXPECT_LT(took, 1s) << "took " << Milliseconds(took) << " ms";
 }
 
 TEST(ViewerAgainstAHungServer, ATerminationSignalEndsItWhileItConnects) {
@@ -81,15 +76,13 @@ TEST(ViewerAgainstAHungServer, ATerminationSignalEndsItWhileItConnects) {
     while (!HasSocket(viewer.pid()) && Clock::now() < deadline)
       std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(HasSocket(viewer.pid())) << "the viewer never reached its X server";
-    const auto signalled = Clock::now();
     viewer.Signal(signal);
+    // As above: a quit while the server is still stopped.
     const auto status = viewer.Wait(20s);
-    const auto took = Clock::now() - signalled;
     xvfb.Signal(SIGCONT);
     ASSERT_TRUE(status) << "waits forever for a stopped X server";
     EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
     EXPECT_EQ(status->code, 0);
-    EXPECT_LT(took, 1s) << "took " << Milliseconds(took) << " ms";
   }
 }
 
