@@ -49,12 +49,8 @@ class DepthTest : public ViewerTest {
   void StartOn(int width, int height, bool window_manager, const std::vector<std::string>& args) {
     StartServer(ScreenOf(width, height));
     if (window_manager) {
-      const auto openbox = OnPath("openbox");
-      if (!openbox) GTEST_SKIP() << "openbox is not installed";
-      manager_ = std::make_unique<Process>(
-          *openbox, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
-      ASSERT_TRUE(x_->RequestFrameExtents(30s))
-          << "openbox does not start; stderr: " << manager_->StandardError();
+      StartOpenbox(*xvfb_, *x_, manager_);
+      if (IsSkipped() || HasFatalFailure()) return;
     }
     StartViewer(args);
     AdoptViewerWindow();

@@ -64,14 +64,7 @@ class FunctionKeysTest : public ViewerTest {
 
   // Openbox on the server, once it answers; a window mapped before then would not be
   // managed.
-  void StartWindowManager() {
-    const auto openbox = OnPath("openbox");
-    if (!openbox) GTEST_SKIP() << "openbox is not installed";
-    manager_ = std::make_unique<Process>(
-        *openbox, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
-    ASSERT_TRUE(x_->RequestFrameExtents(30s))
-        << "openbox does not start; stderr: " << manager_->StandardError();
-  }
+  void StartWindowManager() { StartOpenbox(*xvfb_, *x_, manager_); }
 
   void StartDefault(const std::vector<std::string>& args = {},
                     const std::vector<std::string>& env = {}) {

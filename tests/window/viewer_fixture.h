@@ -68,6 +68,18 @@ inline std::optional<std::string> OnPath(const std::string& name) {
   return std::nullopt;
 }
 
+// Openbox on `xvfb` into `manager`, returning once it answers `x`: a window mapped before
+// then would not be managed. Skips the test where Openbox is not installed; the caller
+// checks IsSkipped() and HasFatalFailure() after it.
+inline void StartOpenbox(const Xvfb& xvfb, XClient& x, std::unique_ptr<Process>& manager) {
+  const auto openbox = OnPath("openbox");
+  if (!openbox) GTEST_SKIP() << "openbox is not installed";
+  manager = std::make_unique<Process>(*openbox,
+                                      std::vector<std::string>{"DISPLAY=" + xvfb.display_name()});
+  ASSERT_TRUE(x.RequestFrameExtents(std::chrono::seconds(30)))
+      << "openbox does not start; stderr: " << manager->StandardError();
+}
+
 // Steps from one frame index to the next, as the engine turns: +1 forward, -1 back.
 inline int StepBetween(int from, int to) {
   const int forward = ((to - from) % kFrames + kFrames) % kFrames;

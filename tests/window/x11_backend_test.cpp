@@ -61,12 +61,8 @@ class X11BackendTest : public ::testing::Test {
     xvfb_ = std::make_unique<Xvfb>(std::vector<std::string>{"-screen", "0", "1280x1024x24"});
     x_ = std::make_unique<XClient>(xvfb_->display_name());
     if (window_manager) {
-      const auto openbox = OnPath("openbox");
-      if (!openbox) GTEST_SKIP() << "openbox is not installed";
-      manager_ = std::make_unique<Process>(
-          *openbox, std::vector<std::string>{"DISPLAY=" + xvfb_->display_name()});
-      ASSERT_TRUE(x_->RequestFrameExtents(30s))
-          << "openbox does not start; stderr: " << manager_->StandardError();
+      StartOpenbox(*xvfb_, *x_, manager_);
+      if (IsSkipped() || HasFatalFailure()) return;
     }
     setenv("DISPLAY", xvfb_->display_name().c_str(), 1);
     platform_ = std::make_unique<X11Platform>();
