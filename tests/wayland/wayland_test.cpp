@@ -176,10 +176,20 @@ TEST_F(WaylandViewer, RunsForwardAndBackward) {
   };
   for (const Case& c : {Case{"+", 1}, Case{"-", -1}, Case{",", 1}}) {
     sway_->Type(c.key);
+    // The key reaches the program some changes later on a busy machine: until then the
+    // previous run goes on. Once a change goes the key's way, the key has taken effect.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << "key '" << c.key << "' never turned the run its way";
+      const int now = AwaitFrameOtherThan(frame);
+      ASSERT_NE(now, kNoFrame) << "key '" << c.key << "' left the engine stopped";
+      const int on = Stepped(now - frame, 0) * c.direction;
+      frame = now;
+      if (Stepped(on, 0) >= 1 && Stepped(on, 0) <= kFrameCount / 2 - 1) break;
+    }
     // A screenshot may miss a frame under load, but never sees the run go the other way:
-    // after the first change (which may still be the previous run's), each change is a
-    // few frames on in the key's direction.
-    frame = AwaitFrameOtherThan(frame);
+    // each change is a few frames on in the key's direction.
     for (int change = 0; change < 4; ++change) {
       const int now = AwaitFrameOtherThan(frame);
       ASSERT_NE(now, kNoFrame) << "key '" << c.key << "' left the engine stopped";
