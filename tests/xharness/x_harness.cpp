@@ -121,9 +121,11 @@ Xvfb::Xvfb(const std::vector<std::string>& extra_arguments) {
     _exit(127);
   }
   close(fds[1]);
-  // Xvfb writes its display number once it accepts connections.
+  // Xvfb writes its display number once it accepts connections. On a busy machine its
+  // start-up (keymap compilation, fonts) alone can take many seconds, so the bound only
+  // catches an Xvfb that never comes.
   std::string number;
-  const auto deadline = Clock::now() + 20s;
+  const auto deadline = Clock::now() + 60s;
   while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
     pollfd p{fds[0], POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
