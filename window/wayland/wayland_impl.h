@@ -154,6 +154,7 @@ struct WaylandPlatform::Impl {
   void Undecorate();
   libdecor* decor = nullptr;
   libdecor_frame* decor_frame = nullptr;
+  bool pointer_off_window = false;  // over the frame's surfaces (wayland_input.cpp)
 };
 
 }  // namespace sf
