@@ -314,6 +314,15 @@ HelpSection OptionsSection(OptionForm form) {
                                "round, or a 3D screen of the other parity"}},
                              {address ? "wiggle-rate=HZ" : "--wiggle-rate HZ",
                               {"how often wiggle changes view, 1 to 15 a second (6)"}},
+                         });
+  if (form == OptionForm::kLinuxCommandLine) {
+    section.entries.push_back({"--backend NAME",
+                               {"the window system, wayland or x11, as STRAIGHT_FOUR_BACKEND",
+                                "does too; by default Wayland when WAYLAND_DISPLAY names a",
+                                "compositor that answers, else X11 (saying so if it does not)"}});
+  }
+  section.entries.insert(section.entries.end(),
+                         {
                              {address ? "help" : "-h, --help", {"show this text"}},
                              {address ? "version" : "-V, --version", {"show the version"}},
                          });
@@ -348,9 +357,10 @@ std::string HelpText(HelpLayout layout, OptionForm form) {
     text = "Usage: the page's address, ending ?scale=N&stereo=MODE, ?help or ?version\n\n";
   } else {
     text = "Usage: straight-four [--scale N] [--stereo MODE] [--convergence N] [--swap]";
-    text += layout == HelpLayout::kTerminal
-                ? "\n                     [--wiggle-rate HZ] [--help] [--version]\n\n"
-                : " [--wiggle-rate HZ] [--help] [--version]\n\n";
+    text += layout == HelpLayout::kTerminal ? "\n                     [--wiggle-rate HZ]"
+                                            : " [--wiggle-rate HZ]";
+    if (form == OptionForm::kLinuxCommandLine) text += " [--backend NAME]";
+    text += " [--help] [--version]\n\n";
   }
   if (layout == HelpLayout::kTerminal) {
     text +=

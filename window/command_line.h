@@ -31,8 +31,10 @@ struct CommandLine {
 // whose query is "name=value" parts ("?scale=2&stereo=left", each part given here
 // decoded, without its "&"). An address carries what others put there too (a tracking
 // tag, a site's own parameters), so names that are not ours are passed over; a value of
-// ours that is wrong is still refused.
-enum class OptionForm { kCommandLine, kAddress };
+// ours that is wrong is still refused. kLinuxCommandLine is a command line of the Linux
+// program, which takes --backend out before the rest (window/wayland/backend_choice.h):
+// parsed as kCommandLine, its help names that option too.
+enum class OptionForm { kCommandLine, kAddress, kLinuxCommandLine };
 
 // The arguments after the program's name, or one line saying what is wrong with them:
 // for a command line without the program's name or a newline (UsageErrorText adds

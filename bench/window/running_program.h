@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,15 @@
 #include "tests/xharness/x_harness.h"
 
 namespace sf::bench {
+
+// The programs measured here run on X11, in the benchmark's own Xvfb, whatever session it
+// was started from (a Wayland desktop's WAYLAND_DISPLAY would have the viewer choose
+// Wayland): set in the benchmark's own environment before it starts, for each child.
+inline const bool kChildrenOnX11 = [] {
+  setenv("STRAIGHT_FOUR_BACKEND", "x11", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  return true;
+}();
 
 // The program's window once it has one; throws with what the program said on stderr
 // if none comes by `timeout`.

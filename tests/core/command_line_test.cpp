@@ -288,6 +288,13 @@ TEST(command_line_test, help_names_every_option_and_key_in_both_layouts) {
       EXPECT_NE(help.find(mode.serves), std::string::npos) << mode.name;
     }
   }
+  // The Linux program's own option, in its help alone.
+  const std::string linux_help = HelpText(HelpLayout::kTerminal, OptionForm::kLinuxCommandLine);
+  for (const char* term : {"[--wiggle-rate HZ] [--backend NAME] [--help]", "\n  --backend NAME ",
+                           "STRAIGHT_FOUR_BACKEND"}) {
+    EXPECT_NE(linux_help.find(term), std::string::npos) << term;
+  }
+  EXPECT_EQ(HelpText(HelpLayout::kTerminal).find("--backend"), std::string::npos);
   // In a terminal the meanings start in one column; in a proportional font, where no
   // run of spaces can line anything up, a term is followed by a colon instead.
   const std::string terminal = HelpText(HelpLayout::kTerminal);
@@ -298,10 +305,12 @@ TEST(command_line_test, help_names_every_option_and_key_in_both_layouts) {
   // A term too long for the column has its meaning on the next line, in the column.
   EXPECT_NE(terminal.find("\n    side-by-side-half\n                 3D televisions'"),
             std::string::npos);
-  for (std::size_t start = 0; start < terminal.size();) {
-    const std::size_t end = terminal.find('\n', start);
-    EXPECT_LE(end - start, 80u) << terminal.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& text : {terminal, linux_help}) {
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start);
+      EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+      start = end + 1;
+    }
   }
   const std::string proportional = HelpText(HelpLayout::kProportional);
   EXPECT_NE(proportional.find("\n/: stop; when stopped, step one frame back\n"), std::string::npos);

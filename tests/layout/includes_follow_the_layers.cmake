@@ -5,7 +5,7 @@
 # backend), which the linker checks for calls but cannot see for headers alone; the
 # platform contract (window/platform.h, window/system.h) names no toolkit type at all.
 set(toolkit
-    "(X11/|xcb/|wayland-|xkbcommon/|emscripten/|windows\\.h|windowsx\\.h|wincodec\\.h|dwmapi\\.h|turbojpeg|jpeglib)")
+    "(X11/|xcb/|wayland-|xkbcommon/|libdecor|emscripten/|windows\\.h|windowsx\\.h|wincodec\\.h|dwmapi\\.h|turbojpeg|jpeglib)")
 set(offenders "")
 function(check folder_glob forbidden)
   file(GLOB sources ${folder_glob})

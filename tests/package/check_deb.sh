@@ -32,6 +32,14 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libxpresent1 libxrender1; do
   grep -qw "$library" <<<"$depends" || fail "Depends ($depends) lacks $library"
 done
+# Both window systems are linked in (dpkg-shlibdeps finds them); libdecor, which draws
+# the window's title bar where the Wayland compositor draws none, is opened at run time
+# and only recommended: without it the program still runs, undecorated.
+for library in libx11-6 libwayland-client0 libxkbcommon0; do
+  grep -qw "$library" <<<"$depends" || fail "Depends ($depends) lacks $library"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qw libdecor-0-0 <<<"$recommends" || fail "Recommends ($recommends) lacks libdecor-0-0"
 
 # A package left installed by an earlier run would make apt-get keep the old files.
 if installed; then apt_get remove "$name"; fi

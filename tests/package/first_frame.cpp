@@ -24,7 +24,9 @@ using namespace sf::xharness;
 std::string Check(const std::string& viewer_path) {
   Xvfb xvfb;
   XClient x(xvfb.display_name());
-  Process viewer(viewer_path, {"DISPLAY=" + xvfb.display_name()});
+  // On X11 whatever session this runs from, so that it shows in the Xvfb.
+  Process viewer(viewer_path, {"DISPLAY=" + xvfb.display_name(), "STRAIGHT_FOUR_BACKEND=x11",
+                               "WAYLAND_DISPLAY"});
   const auto window = x.FindWindow(sf::kWindowTitle, 30s);
   if (!window) throw std::runtime_error("no window; stderr: " + viewer.StandardError());
   x.Place(*window, 100, 100);  // no window manager here to place it or give it the focus

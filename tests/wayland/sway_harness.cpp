@@ -1,5 +1,6 @@
 #include "tests/wayland/sway_harness.h"
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,7 +125,12 @@ Sway::Sway(int width, int height) {
     args.insert(args.begin(), {"-U", program});
     program = FindProgram("unshare").value_or("/usr/bin/unshare");
   }
-  sway_ = std::make_unique<xharness::Process>(program, std::vector<std::string>{}, args);
+  // In a group of its own, and ended with the test however the test ends: a test killed
+  // midway (ctest's timeout, a crash) leaves no compositor behind. SIGTERM is sway's
+  // clean exit, which ends its clients' connections as well.
+  sway_ = std::make_unique<xharness::Process>(
+      program, std::vector<std::string>{}, args,
+      xharness::ProcessOptions{.own_group = true, .parent_death_signal = SIGTERM});
 
   // Up once both of its sockets answer.
   const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -158,6 +164,13 @@ Sway::~Sway() {
   fs::remove_all(run_, error);
 }
 
+std::vector<pid_t> Sway::Processes() const {
+  std::vector<pid_t> pids;
+  if (sway_) pids.push_back(sway_->pid());
+  if (keyboard_) pids.push_back(keyboard_->pid());
+  return pids;
+}
+
 std::vector<std::string> Sway::ClientEnvironment() const {
   return {"XDG_RUNTIME_DIR=" + run_,
           "WAYLAND_DISPLAY=" + socket_,
@@ -183,8 +196,13 @@ std::string Sway::Run(const std::string& program, const std::vector<std::string>
   for (const std::string& entry : env)
     envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
+    // As sway itself: a group of its own, and no life beyond the test's.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
@@ -276,8 +294,9 @@ void Sway::KeepKeyboard() {
   const auto wtype = FindProgram("wtype");
   if (!wtype) throw std::runtime_error("wtype is not installed");
   // A keyboard that sleeps for ten minutes: it stays on the seat while the test runs.
-  keyboard_ = std::make_unique<xharness::Process>(*wtype, ClientEnvironment(),
-                                                  std::vector<std::string>{"-s", "600000"});
+  keyboard_ = std::make_unique<xharness::Process>(
+      *wtype, ClientEnvironment(), std::vector<std::string>{"-s", "600000"},
+      xharness::ProcessOptions{.own_group = true, .parent_death_signal = SIGKILL});
 }
 
 void Sway::Type(const std::string& text) {

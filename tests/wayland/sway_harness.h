@@ -5,6 +5,8 @@
 // the seat would lose presses while the program takes the new one).
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -49,6 +51,9 @@ class Sway {
   // "DISPLAY" alone to remove it, so that nothing can reach an X server instead.
   std::vector<std::string> ClientEnvironment() const;
   const std::string& runtime_dir() const { return run_; }
+  // The compositor's process and the keyboard's while it lives, each in a group of its
+  // own and ended when the thread that made this Sway ends.
+  std::vector<pid_t> Processes() const;
 
   // Runs `program` with `args` as a client and returns its standard output; throws
   // std::runtime_error if it fails.

@@ -39,6 +39,16 @@ using xharness::XWindow;
 inline constexpr int kBackground = -2;  // the interior before the first frame
 inline constexpr int kFrames = kFrameCount;
 
+// Every program these tests start runs on X11, in the tests' own Xvfb, whatever session
+// they were started from: a Wayland desktop's WAYLAND_DISPLAY, inherited, would have it
+// choose Wayland and never show in the Xvfb. Set in the tests' own environment before
+// any test runs, so that each child inherits it.
+inline const bool kChildrenOnX11 = [] {
+  setenv("STRAIGHT_FOUR_BACKEND", "x11", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  return true;
+}();
+
 inline const FrameCatalog& Catalog() {
   static const FrameCatalog catalog(DecodeBuiltinFrames());
   return catalog;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,10 +192,15 @@ Process::Process(const std::string& path, const std::vector<std::string>& env,
   envp.push_back(nullptr);
 
   started_ = Clock::now();
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
   if (pid_ == 0) {
     if (own_group_) setpgid(0, 0);
+    if (options.parent_death_signal != 0) {
+      prctl(PR_SET_PDEATHSIG, options.parent_death_signal);
+      if (getppid() != parent) _exit(126);  // the parent ended before it could be told
+    }
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     dup2(err, STDERR_FILENO);
     dup2(out, STDOUT_FILENO);

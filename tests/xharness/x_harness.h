@@ -57,6 +57,9 @@ struct ProcessOptions {
   // A process group of its own, which signals and the end take whole: for a program
   // that leaves helpers of its own running (Wine does).
   bool own_group = false;
+  // A signal it gets when the thread that started it ends, however that ends (0: none),
+  // so that a test killed midway leaves nothing of its own running.
+  int parent_death_signal = 0;
 };
 
 // A child process with a changed environment, and its standard output and error kept

@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
     return sf::kExitUsage;
   }
   sf::LinuxPlatform platform(taken.backend, system);
-  return sf::RunViewer(platform, system, taken.rest);
+  return sf::RunViewer(platform, system, taken.rest, sf::OptionForm::kLinuxCommandLine);
 }

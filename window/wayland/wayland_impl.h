@@ -19,6 +19,9 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+struct libdecor;
+struct libdecor_frame;
+
 namespace sf {
 
 // The window's pixels as the program draws them: 0x00RRGGBB, which is the byte order
@@ -143,6 +146,15 @@ struct WaylandPlatform::Impl {
   xkb_state* key_state = nullptr;
   int pointer_x = 0, pointer_y = 0;  // device pixels
   int buttons = 0;                   // ButtonBits held
+
+  // wayland_decor.cpp: a title bar of the program's own where the compositor draws none
+  // (GNOME), through libdecor; its frame then owns shell_surface and toplevel.
+  bool Decorate(const std::string& title);  // false: undecorated, said once on stderr
+  void FixDecoratedSize(int width, int height);
+  void Undecorate();
+  libdecor* decor = nullptr;
+  libdecor_frame* decor_frame = nullptr;
+  bool pointer_off_window = false;  // over the frame's surfaces (wayland_input.cpp)
 };
 
 }  // namespace sf

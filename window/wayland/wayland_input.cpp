@@ -43,17 +43,20 @@ const wl_keyboard_listener kKeyboardListener = {
     KeyboardEvents::Key,    KeyboardEvents::Modifiers, KeyboardEvents::RepeatInfo};
 
 struct PointerEvents {
-  static void Enter(void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t x,
+  // libdecor's title bar is made of surfaces of ours too: the pointer over it is not
+  // over the picture.
+  static void Enter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
                     wl_fixed_t y) {
-    Of(data).PointerAt(x, y);
+    Of(data).pointer_off_window = surface != Of(data).surface;
+    if (!Of(data).pointer_off_window) Of(data).PointerAt(x, y);
   }
   static void Leave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
   static void Motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-    Of(data).PointerAt(x, y);
+    if (!Of(data).pointer_off_window) Of(data).PointerAt(x, y);
   }
   static void Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t time,
                      std::uint32_t button, std::uint32_t state) {
-    Of(data).Button(time, button, state);
+    if (!Of(data).pointer_off_window) Of(data).Button(time, button, state);
   }
   static void Axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
   static void Frame(void*, wl_pointer*) {}

@@ -100,6 +100,7 @@ WaylandPlatform::Impl::~Impl() {
   if (frame_callback != nullptr) wl_callback_destroy(frame_callback);
   DropBuffers();
   if (decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration);
+  Undecorate();  // libdecor's frame takes its toplevel with it
   if (toplevel != nullptr) xdg_toplevel_destroy(toplevel);
   if (shell_surface != nullptr) xdg_surface_destroy(shell_surface);
   if (surface != nullptr) wl_surface_destroy(surface);
@@ -197,7 +198,7 @@ void WaylandPlatform::Impl::ToplevelConfigure(int logical_width, int logical_hei
 }
 
 void WaylandPlatform::Impl::Configure(std::uint32_t serial) {
-  xdg_surface_ack_configure(shell_surface, serial);
+  if (decor_frame == nullptr) xdg_surface_ack_configure(shell_surface, serial);  // else libdecor's
   configured = true;
   // Full screen: the size the compositor gives, in device pixels; else the fixed one.
   int width = fixed_width, height = fixed_height;
@@ -216,6 +217,7 @@ void WaylandPlatform::Impl::Configure(std::uint32_t serial) {
 void WaylandPlatform::Impl::FixSize() {
   // In the surface's logical pixels: min = max is a window of one size.
   const int width = fixed_width / buffer_scale, height = fixed_height / buffer_scale;
+  if (decor_frame != nullptr) return FixDecoratedSize(width, height);  // its frame counted in
   xdg_toplevel_set_min_size(toplevel, width, height);
   xdg_toplevel_set_max_size(toplevel, width, height);
 }
@@ -284,14 +286,17 @@ void WaylandPlatform::Open(std::string_view title, int width, int height, std::u
 
   w.surface = wl_compositor_create_surface(w.compositor);
   wl_surface_set_buffer_scale(w.surface, w.buffer_scale);
-  w.shell_surface = xdg_wm_base_get_xdg_surface(w.wm_base, w.surface);
-  xdg_surface_add_listener(w.shell_surface, &kShellSurfaceListener, &w);
-  w.toplevel = xdg_surface_get_toplevel(w.shell_surface);
-  xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, &w);
   const std::string name(title);
-  xdg_toplevel_set_title(w.toplevel, name.c_str());
-  xdg_toplevel_set_app_id(w.toplevel, "straight-four");  // its desktop file's name
-  w.FixSize();
+  // A compositor that draws no frames (GNOME's): one of the program's own, where it can.
+  if (w.decoration_manager != nullptr || !w.Decorate(name)) {
+    w.shell_surface = xdg_wm_base_get_xdg_surface(w.wm_base, w.surface);
+    xdg_surface_add_listener(w.shell_surface, &kShellSurfaceListener, &w);
+    w.toplevel = xdg_surface_get_toplevel(w.shell_surface);
+    xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, &w);
+    xdg_toplevel_set_title(w.toplevel, name.c_str());
+    xdg_toplevel_set_app_id(w.toplevel, "straight-four");  // its desktop file's name
+    w.FixSize();
+  }
   if (w.decoration_manager != nullptr) {
     // A frame from the compositor where it draws them: the title bar shows the title.
     w.decoration =
