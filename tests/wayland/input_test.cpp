@@ -302,3 +302,54 @@ INSTANTIATE_TEST_SUITE_P(Pairs, WaylandClickPair,
 
 }  // namespace
 }  // namespace sf::wayland_test
+
+namespace sf::wayland_test {
+namespace {
+
+// A held key: Wayland sends no repeats, so the program makes them at the rate and after
+// the delay the compositor gives, until the key is released. Each repeated "/" leaves a
+// fresh step back for the next pass; one press alone moves a single frame.
+struct Hold {
+  const char* name;
+  std::vector<std::string> keyboard;  // sway's input settings for keyboards, if any
+  int fewest_back, most_back;
+};
+
+void PrintTo(const Hold& hold, std::ostream* os) {
+  *os << hold.name;
+}
+
+class WaylandKeyRepeat : public WaylandInput, public ::testing::WithParamInterface<Hold> {};
+
+TEST_P(WaylandKeyRepeat, AHeldKeyRepeatsUntilReleased) {
+  const Hold& hold = GetParam();
+  Start();
+  if (!hold.keyboard.empty()) {
+    std::vector<std::string> message = {"input", "type:keyboard"};
+    message.insert(message.end(), hold.keyboard.begin(), hold.keyboard.end());
+    sway_->Message(message);
+  }
+  ASSERT_NE(AwaitFrame(), kNoFrame);
+  sway_->Type("/");  // stops the start-up run
+  const int stopped = AwaitStill();
+  ASSERT_NE(stopped, kNoFrame) << "'/' did not stop the engine";
+  // Held for a second and a half: past sway's default delay of 600 ms, well short of a
+  // turn at its 25 repeats a second.
+  sway_->Run("wtype", {"-P", "slash", "-s", "1500", "-p", "slash"});
+  const int after = AwaitStill();
+  ASSERT_NE(after, kNoFrame);
+  const int back = Stepped(stopped - after, 0);
+  EXPECT_GE(back, hold.fewest_back) << "from " << stopped << " to " << after;
+  EXPECT_LE(back, hold.most_back) << "from " << stopped << " to " << after;
+  EXPECT_TRUE(Holds(after, 1000ms)) << "the key went on repeating after its release";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, WaylandKeyRepeat,
+    ::testing::Values(Hold{"AtTheCompositorsDefaults", {}, 3, kFrameCount - 1},
+                      Hold{"RateZeroIsNoRepeat", {"repeat_rate", "0"}, 1, 1},
+                      Hold{"NotBeforeTheDelay", {"repeat_delay", "3000"}, 1, 1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace sf::wayland_test
