@@ -80,6 +80,8 @@ class WaylandInput : public ::testing::Test {
     ASSERT_TRUE(window) << "no window; the program said: " << program_->StandardError();
     window_ = *window;
     place_ = InWindow();
+    // The pointer's arrow away from the picture until a test moves it.
+    pointer_->MoveTo(kOutputWidth - 1, kOutputHeight - 1);
   }
 
   Place InWindow() const { return {window_.x + kInteriorLeft, window_.y + kInteriorTop, 1}; }
@@ -350,6 +352,105 @@ INSTANTIATE_TEST_SUITE_P(
                       Hold{"RateZeroIsNoRepeat", {"repeat_rate", "0"}, 1, 1},
                       Hold{"NotBeforeTheDelay", {"repeat_delay", "3000"}, 1, 1}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace sf::wayland_test
+
+namespace sf::wayland_test {
+namespace {
+
+// The function keys, each pressed twice, as on X11: F1 puts the keys panel over the
+// running picture and takes it away; F2 shows the next stereo mode, then the one after;
+// F11 fills the output at the largest whole scale, centred, and gives the window back.
+struct Look {
+  StereoMode mode;
+  bool panel;
+  bool full_screen;
+};
+
+struct FunctionKeyCase {
+  const char* key;
+  Look first, second;
+};
+
+void PrintTo(const FunctionKeyCase& c, std::ostream* os) {
+  *os << c.key;
+}
+
+class WaylandFunctionKey : public WaylandInput,
+                           public ::testing::WithParamInterface<FunctionKeyCase> {
+ protected:
+  // Waits until the picture shows as `look` says; false at the deadline.
+  bool AwaitLook(const Look& look) {
+    catalog_ = &CatalogIn(look.mode, look.panel);
+    // 2 x 512 by 2 x 384 fits the output, 3 x 384 does not.
+    constexpr int kFull = 2;
+    place_ = look.full_screen ? Place{(kOutputWidth - kFull * kFrameWidth) / 2,
+                                      (kOutputHeight - kFull * kFrameHeight) / 2, kFull}
+                              : InWindow();
+    return AwaitFrame() != kNoFrame;
+  }
+};
+
+TEST_P(WaylandFunctionKey, ShowsAsOnX11AndAgain) {
+  const FunctionKeyCase& c = GetParam();
+  Start();
+  ASSERT_TRUE(AwaitLook({StereoMode::kCross, false, false}));
+  sway_->PressKey(c.key);
+  EXPECT_TRUE(AwaitLook(c.first)) << "after one " << c.key;
+  sway_->PressKey(c.key);
+  EXPECT_TRUE(AwaitLook(c.second)) << "after two";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WaylandFunctionKey,
+                         ::testing::Values(FunctionKeyCase{"F1",
+                                                           {StereoMode::kCross, true, false},
+                                                           {StereoMode::kCross, false, false}},
+                                           FunctionKeyCase{"F2",
+                                                           {StereoMode::kParallel, false, false},
+                                                           {StereoMode::kAnaglyph, false, false}},
+                                           FunctionKeyCase{"F11",
+                                                           {StereoMode::kCross, false, true},
+                                                           {StereoMode::kCross, false, false}}),
+                         [](const auto& param_info) { return std::string(param_info.param.key); });
+
+// The arrow over the window is the program's own, from the cursor theme at the size the
+// desktop sets (XCURSOR_SIZE), not the compositor's (24 pixels in this sway).
+TEST_F(WaylandInput, ThePointerShowsTheDesktopsArrowAtItsSize) {
+  Start({}, {"XCURSOR_SIZE=48"});
+  ASSERT_NE(AwaitFrame(), kNoFrame);
+  sway_->Type("*");
+  const int stopped = AwaitStill();
+  ASSERT_NE(stopped, kNoFrame) << "'*' did not stop the engine";
+  const int x = 100, y = 100;  // client pixels over the picture
+  MoveTo(x, y);
+  // Where the screen differs from the frame under it, near the pointer: the arrow.
+  const std::vector<std::uint32_t>& frame = catalog_->Frame(stopped);
+  const int left = x - 16, top = y - 16, span = 96;
+  // sway's own arrow may show until the program's enter has set the program's.
+  int lowest = -1, rightmost = -1;
+  const auto deadline = Clock::now() + 20s;
+  while (lowest - y <= 30 && Clock::now() < deadline) {
+    lowest = rightmost = -1;
+    const Screenshot shot = sway_->Grab(window_.x + left, window_.y + top, span, span);
+    ASSERT_EQ(shot.width, span);
+    for (int row = 0; row < span; ++row) {
+      for (int column = 0; column < span; ++column) {
+        const int fx = left + column - kInteriorLeft, fy = top + row - kInteriorTop;
+        const std::uint32_t under = frame[static_cast<std::size_t>(fy) * kFrameWidth + fx];
+        if (shot.pixels[static_cast<std::size_t>(row) * span + column] != under) {
+          lowest = std::max(lowest, top + row);
+          rightmost = std::max(rightmost, left + column);
+        }
+      }
+    }
+  }
+  ASSERT_GE(lowest, 0) << "no arrow near the pointer";
+  // A 48-pixel arrow reaches well over 24 pixels below its tip.
+  EXPECT_GT(lowest - y, 30) << "the arrow reaches " << lowest - y << " pixels down";
+  EXPECT_GT(rightmost - x, 15) << "the arrow reaches " << rightmost - x << " pixels right";
+  EXPECT_LT(lowest - y, 60) << "the arrow reaches " << lowest - y << " pixels down";
+}
 
 }  // namespace
 }  // namespace sf::wayland_test
