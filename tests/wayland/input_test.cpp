@@ -150,6 +150,10 @@ class WaylandInput : public ::testing::Test {
     return AwaitFrameOtherThan(kNoFrame, timeout);
   }
 
+  // Whether the engine has begun its start-up run: input before then may be overridden
+  // by the start-up, as it sets the run going once the frames are loaded.
+  bool AwaitRunning() const { return AwaitFrameOtherThan(AwaitFrame()) != kNoFrame; }
+
   // Whether `frame` stays on screen for `span`: the start-up pace moves on eight times
   // a second, so a running engine cannot hold one frame that long.
   bool Holds(int frame, std::chrono::milliseconds span = 600ms) const {
@@ -191,7 +195,7 @@ class WaylandInput : public ::testing::Test {
   // A click on the picture turns the pointer's mode to the hand-crank; the pointer put
   // below the click, the engine stands on the frame returned.
   int EnterHandCrank() {
-    if (AwaitFrame() == kNoFrame) return kNoFrame;
+    if (!AwaitRunning()) return kNoFrame;
     MoveTo(100, 100);
     pointer_->Click(VirtualPointer::Now());
     MoveTo(100, 140);
@@ -244,7 +248,7 @@ TEST_F(WaylandInput, ADragBeyondTheWindowKeepsTurningTheCrank) {
 
 TEST_F(WaylandInput, ThePointerOverThePictureRunsFasterThanTheStartUpPace) {
   Start();
-  ASSERT_NE(AwaitFrame(), kNoFrame);
+  ASSERT_TRUE(AwaitRunning()) << "the engine never ran";
   // At eight frames a second every change a screenshot sees is one frame on, as grim
   // takes them quicker than that; at the compositor's refresh rate, some are several.
   MoveTo(kInteriorLeft + 20, kInteriorTop + 20);
@@ -278,7 +282,7 @@ class WaylandClickPair : public WaylandInput, public ::testing::WithParamInterfa
 TEST_P(WaylandClickPair, EndsTheProgramOnlyWithinTheDesktopsRules) {
   const ClickPair& pair = GetParam();
   Start();
-  ASSERT_NE(AwaitFrame(), kNoFrame);
+  ASSERT_TRUE(AwaitRunning()) << "the engine never ran";
   MoveTo(200, 200);
   const std::uint32_t first = VirtualPointer::Now();
   pointer_->Click(first);
@@ -331,7 +335,7 @@ TEST_P(WaylandKeyRepeat, AHeldKeyRepeatsUntilReleased) {
     message.insert(message.end(), hold.keyboard.begin(), hold.keyboard.end());
     sway_->Message(message);
   }
-  ASSERT_NE(AwaitFrame(), kNoFrame);
+  ASSERT_TRUE(AwaitRunning()) << "the engine never ran";
   sway_->Type("/");  // stops the start-up run
   const int stopped = AwaitStill();
   ASSERT_NE(stopped, kNoFrame) << "'/' did not stop the engine";
@@ -418,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, WaylandFunctionKey,
 // desktop sets (XCURSOR_SIZE), not the compositor's (24 pixels in this sway).
 TEST_F(WaylandInput, ThePointerShowsTheDesktopsArrowAtItsSize) {
   Start({}, {"XCURSOR_SIZE=48"});
-  ASSERT_NE(AwaitFrame(), kNoFrame);
+  ASSERT_TRUE(AwaitRunning()) << "the engine never ran";
   sway_->Type("*");
   const int stopped = AwaitStill();
   ASSERT_NE(stopped, kNoFrame) << "'*' did not stop the engine";
