@@ -5,7 +5,6 @@
 #pragma once
 
 #include <wayland-client.h>
-#include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
@@ -19,6 +18,8 @@
 #include "window/wayland/wayland_platform.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+
+struct wl_cursor_theme;  // libwayland-cursor's, only wayland_input.cpp looks inside
 
 namespace sf {
 

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <wayland-cursor.h>
 
 #include <algorithm>
 #include <cerrno>
