@@ -317,7 +317,7 @@ namespace {
 // fresh step back for the next pass; one press alone moves a single frame.
 struct Hold {
   const char* name;
-  std::vector<std::string> keyboard;  // sway's input settings for keyboards, if any
+  int rate, delay;  // sway's keyboard settings: repeats a second, milliseconds
   int fewest_back, most_back;
 };
 
@@ -330,17 +330,15 @@ class WaylandKeyRepeat : public WaylandInput, public ::testing::WithParamInterfa
 TEST_P(WaylandKeyRepeat, AHeldKeyRepeatsUntilReleased) {
   const Hold& hold = GetParam();
   Start();
-  if (!hold.keyboard.empty()) {
-    std::vector<std::string> message = {"input", "type:keyboard"};
-    message.insert(message.end(), hold.keyboard.begin(), hold.keyboard.end());
-    sway_->Message(message);
-  }
+  // Given to the keyboard that types next, as it becomes the seat's.
+  sway_->Message({"input", "type:keyboard", "repeat_rate", std::to_string(hold.rate)});
+  sway_->Message({"input", "type:keyboard", "repeat_delay", std::to_string(hold.delay)});
   ASSERT_TRUE(AwaitRunning()) << "the engine never ran";
   sway_->Type("/");  // stops the start-up run
   const int stopped = AwaitStill();
   ASSERT_NE(stopped, kNoFrame) << "'/' did not stop the engine";
-  // Held for a second and a half: past sway's default delay of 600 ms, well short of a
-  // turn at its 25 repeats a second.
+  // Held for a second and a half: past a delay of 600 ms, well short of a turn at 25
+  // repeats a second.
   sway_->Run("wtype", {"-P", "slash", "-s", "1500", "-p", "slash"});
   const int after = AwaitStill();
   ASSERT_NE(after, kNoFrame);
@@ -350,12 +348,12 @@ TEST_P(WaylandKeyRepeat, AHeldKeyRepeatsUntilReleased) {
   EXPECT_TRUE(Holds(after, 1000ms)) << "the key went on repeating after its release";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holds, WaylandKeyRepeat,
-    ::testing::Values(Hold{"AtTheCompositorsDefaults", {}, 3, kFrameCount - 1},
-                      Hold{"RateZeroIsNoRepeat", {"repeat_rate", "0"}, 1, 1},
-                      Hold{"NotBeforeTheDelay", {"repeat_delay", "3000"}, 1, 1}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Holds, WaylandKeyRepeat,
+                         ::testing::Values(Hold{"AtTheRateAfterTheDelay", 25, 600, 3,
+                                                kFrameCount - 1},
+                                           Hold{"RateZeroIsNoRepeat", 0, 600, 1, 1},
+                                           Hold{"NotBeforeTheDelay", 25, 3000, 1, 1}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace sf::wayland_test
