@@ -107,6 +107,10 @@ Sway::Sway(int width, int height) {
   std::ofstream(config) << "output HEADLESS-1 resolution " << width << "x" << height
                         << "\nxwayland disable\ndefault_border none\n"
                            "default_floating_border none\n";
+  // Keys typed through wtype do not repeat: wtype waits on sway between a key's press and
+  // its release, and on a loaded machine that can outlast the repeat delay. Tests of the
+  // repeat set their own rate and delay.
+  std::ofstream(config, std::ios::app) << "input type:keyboard repeat_rate 0\n";
 
   const auto sway = FindProgram("sway");
   if (!sway) throw std::runtime_error("sway is not installed");

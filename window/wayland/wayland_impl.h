@@ -21,6 +21,7 @@
 
 struct libdecor;
 struct libdecor_frame;
+struct wl_cursor_theme;  // libwayland-cursor's, only wayland_input.cpp looks inside
 
 namespace sf {
 
@@ -80,7 +81,7 @@ struct WaylandPlatform::Impl {
   // wayland_input.cpp: the seat's keyboard and pointer into the viewer's events.
   void Capabilities(std::uint32_t capabilities);
   void Keymap(std::uint32_t format, int fd, std::uint32_t size);
-  void Key(std::uint32_t key, std::uint32_t state);
+  void Key(std::uint32_t time, std::uint32_t key, std::uint32_t state);
   void Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
                  std::uint32_t group);
   void PointerAt(wl_fixed_t x, wl_fixed_t y);
@@ -155,6 +156,29 @@ struct WaylandPlatform::Impl {
   libdecor* decor = nullptr;
   libdecor_frame* decor_frame = nullptr;
   bool pointer_off_window = false;  // over the frame's surfaces (wayland_input.cpp)
+
+  // Input: a held key's repeats, which the program makes itself (Wayland sends none),
+  // and the pointer's arrow over the window (wayland_input.cpp).
+  void ReportKey(std::uint32_t key);
+  void RepeatInfo(int rate, int delay);
+  void StartRepeat(std::uint32_t key, std::uint32_t time);
+  void StopRepeat();
+  std::uint64_t RepeatsDue();
+  void ReportRepeats();
+  void PointerEntered(std::uint32_t serial, wl_fixed_t x, wl_fixed_t y);
+  void ShowCursor();
+  void DropCursor();
+  int repeat_rate = 25;          // repeats a second; 0: keys do not repeat
+  int repeat_delay = 600;        // milliseconds from the press to the first repeat
+  int repeat_timer = -1;         // a timerfd counting the repeats due, armed while a key repeats
+  std::uint32_t repeat_key = 0;  // the key repeating, while repeating
+  bool repeating = false;
+  std::uint32_t repeat_pressed_at = 0;  // the press's timestamp, the compositor's milliseconds
+  std::uint64_t repeats_made = 0;       // reported since that press
+  std::uint32_t pointer_serial = 0;     // the latest enter's, for the cursor
+  wl_cursor_theme* cursor_theme = nullptr;
+  int cursor_theme_scale = 0;  // the scale the theme was loaded at
+  wl_surface* cursor_surface = nullptr;
 };
 
 }  // namespace sf

@@ -2,13 +2,21 @@
 // input queue, dispatched only from the pump, so each listener below may report to the
 // viewer at once. Keys go through xkbcommon with the keymap the compositor sends, so
 // that a character is what the user's layout types; the pointer keeps reporting a drag
-// beyond the window, as the compositor's implicit grab sends it.
+// beyond the window, as the compositor's implicit grab sends it. A held key repeats as
+// an X server's autorepeat makes it: the keys the keymap says repeat, the last one
+// pressed, at the rate and delay the compositor gives, counted by a timer the pump
+// reads, so that nothing runs while no key is held.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
+#include <wayland-cursor.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "window/input_router.h"
 #include "window/posix/termination.h"
@@ -27,16 +35,19 @@ struct KeyboardEvents {
     Of(data).Keymap(format, fd, size);
   }
   static void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-  static void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
-  static void Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+  // Keys held as the focus goes are released elsewhere; none may repeat here meanwhile.
+  static void Leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) { Of(data).StopRepeat(); }
+  static void Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t time, std::uint32_t key,
                   std::uint32_t state) {
-    Of(data).Key(key, state);
+    Of(data).Key(time, key, state);
   }
   static void Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
                         std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
     Of(data).Modifiers(depressed, latched, locked, group);
   }
-  static void RepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+  static void RepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+    Of(data).RepeatInfo(rate, delay);
+  }
 };
 const wl_keyboard_listener kKeyboardListener = {
     KeyboardEvents::Keymap, KeyboardEvents::Enter,     KeyboardEvents::Leave,
@@ -44,11 +55,11 @@ const wl_keyboard_listener kKeyboardListener = {
 
 struct PointerEvents {
   // libdecor's title bar is made of surfaces of ours too: the pointer over it is not
-  // over the picture.
-  static void Enter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
-                    wl_fixed_t y) {
+  // over the picture, and libdecor shows its own arrow there.
+  static void Enter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface,
+                    wl_fixed_t x, wl_fixed_t y) {
     Of(data).pointer_off_window = surface != Of(data).surface;
-    if (!Of(data).pointer_off_window) Of(data).PointerAt(x, y);
+    if (!Of(data).pointer_off_window) Of(data).PointerEntered(serial, x, y);
   }
   static void Leave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
   static void Motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
@@ -106,6 +117,9 @@ void WaylandPlatform::Impl::Capabilities(std::uint32_t capabilities) {
 }
 
 void WaylandPlatform::Impl::DropKeyboard() {
+  StopRepeat();
+  if (repeat_timer >= 0) close(repeat_timer);
+  repeat_timer = -1;
   if (keyboard != nullptr) wl_keyboard_release(keyboard);
   keyboard = nullptr;
   if (key_state != nullptr) xkb_state_unref(key_state);
@@ -118,6 +132,7 @@ void WaylandPlatform::Impl::DropPointer() {
   if (pointer != nullptr) wl_pointer_release(pointer);
   pointer = nullptr;
   buttons = 0;
+  DropCursor();
 }
 
 void WaylandPlatform::Impl::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
@@ -134,6 +149,8 @@ void WaylandPlatform::Impl::Keymap(std::uint32_t format, int fd, std::uint32_t s
                                           xkb, static_cast<const char*>(text), size - 1,
                                           XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(text, size);
+  // A key held under the old keymap may mean another under the new one.
+  StopRepeat();
   if (made == nullptr) return;  // the keyboard types nothing rather than the wrong thing
   if (key_state != nullptr) xkb_state_unref(key_state);
   if (keymap != nullptr) xkb_keymap_unref(keymap);
@@ -156,13 +173,45 @@ int WaylandPlatform::Impl::ShiftCode() const {
          (held(XKB_MOD_NAME_ALT) ? kAltKey : 0);
 }
 
-void WaylandPlatform::Impl::Key(std::uint32_t key, std::uint32_t state) {
-  if (state != WL_KEYBOARD_KEY_STATE_PRESSED || key_state == nullptr) return;
+void WaylandPlatform::Impl::Key(std::uint32_t time, std::uint32_t key, std::uint32_t state) {
+  if (key_state == nullptr) return;
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
+    if (repeating && key == repeat_key) {
+      // The repeats the timer counted before the release and the pump has not yet
+      // reported, as far as the compositor's own timestamps say they came before it.
+      const std::uint64_t pending = RepeatsDue();
+      const std::uint32_t held = time - repeat_pressed_at;  // wraps as the stamps do
+      const std::uint64_t interval = 1000 / static_cast<std::uint64_t>(repeat_rate);
+      const std::uint64_t by_release = held < static_cast<std::uint32_t>(repeat_delay)
+                                           ? 0
+                                           : 1 + (held - static_cast<std::uint32_t>(repeat_delay)) /
+                                                     std::max<std::uint64_t>(interval, 1);
+      const std::uint64_t owed = by_release > repeats_made ? by_release - repeats_made : 0;
+      for (std::uint64_t i = 0; i < std::min(pending, owed); ++i)
+        ReportKey(key);
+      StopRepeat();
+    }
+    return;
+  }
+  ReportRepeats();  // the key repeating until now, before the one that takes its place
+  ReportKey(key);
+  // The last key pressed repeats, if the keymap lets it (not the modifiers): pressing
+  // Shift while a key repeats leaves it repeating, as under X.
+  if (repeat_rate > 0 && xkb_keymap_key_repeats(keymap, key + 8) != 0) StartRepeat(key, time);
+}
+
+void WaylandPlatform::Impl::ReportKey(std::uint32_t key) {
   // Wayland's key codes are the kernel's; xkb's are 8 higher, as X's always were.
-  const xkb_keysym_t sym = xkb_state_key_get_one_sym(key_state, key + 8);
+  const xkb_keycode_t code = key + 8;
+  const xkb_keysym_t sym = xkb_state_key_get_one_sym(key_state, code);
   const bool shift = (ShiftCode() & kShiftKey) != 0;
-  if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) {
-    events->FunctionKey(static_cast<int>(sym - XKB_KEY_F1) + 1, shift);
+  // A function key is the same key at every level: Shift must not make it another
+  // keysym, nor none, in keymaps that give it levels.
+  const xkb_keysym_t* plain = nullptr;
+  const xkb_layout_index_t layout = xkb_state_key_get_layout(key_state, code);
+  if (xkb_keymap_key_get_syms_by_level(keymap, code, layout, 0, &plain) > 0 &&
+      plain[0] >= XKB_KEY_F1 && plain[0] <= XKB_KEY_F24) {
+    events->FunctionKey(static_cast<int>(plain[0] - XKB_KEY_F1) + 1, shift);
     return;
   }
   switch (sym) {
@@ -187,11 +236,103 @@ void WaylandPlatform::Impl::Key(std::uint32_t key, std::uint32_t state) {
     events->Character(code_point);
 }
 
+void WaylandPlatform::Impl::RepeatInfo(int rate, int delay) {
+  repeat_rate = std::max(rate, 0);
+  repeat_delay = std::max(delay, 0);
+  if (repeat_rate == 0) StopRepeat();
+}
+
+void WaylandPlatform::Impl::StartRepeat(std::uint32_t key, std::uint32_t time) {
+  if (repeat_timer < 0) repeat_timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (repeat_timer < 0) return;  // no timer: keys do not repeat, and work all the same
+  // The first repeat after the delay (a zero one would disarm the timer), then one every
+  // 1/rate of a second.
+  const auto delay = std::chrono::milliseconds(std::max(repeat_delay, 1));
+  const auto interval = std::chrono::nanoseconds(std::chrono::seconds(1)) / repeat_rate;
+  const auto spec = [](std::chrono::nanoseconds span) {
+    return timespec{static_cast<time_t>(span.count() / 1'000'000'000),
+                    static_cast<long>(span.count() % 1'000'000'000)};
+  };
+  const itimerspec arm{spec(interval), spec(delay)};
+  if (timerfd_settime(repeat_timer, 0, &arm, nullptr) != 0) return;
+  repeating = true;
+  repeat_key = key;
+  repeat_pressed_at = time;
+  repeats_made = 0;
+}
+
+void WaylandPlatform::Impl::StopRepeat() {
+  if (!repeating) return;
+  repeating = false;
+  const itimerspec disarm{};
+  timerfd_settime(repeat_timer, 0, &disarm, nullptr);
+}
+
+std::uint64_t WaylandPlatform::Impl::RepeatsDue() {
+  std::uint64_t due = 0;
+  if (!repeating || read(repeat_timer, &due, sizeof due) != sizeof due) return 0;
+  return due;
+}
+
+void WaylandPlatform::Impl::ReportRepeats() {
+  // Counted while the loop did other things, reported together as the X server's
+  // queued repeats would be; a stall of many seconds yields a few seconds' worth.
+  const std::uint64_t due =
+      std::min<std::uint64_t>(RepeatsDue(), 4 * static_cast<std::uint64_t>(repeat_rate));
+  for (std::uint64_t i = 0; i < due && repeating && key_state != nullptr; ++i) {
+    ReportKey(repeat_key);
+    ++repeats_made;
+  }
+}
+
 void WaylandPlatform::Impl::PointerAt(wl_fixed_t x, wl_fixed_t y) {
   // Surface coordinates are logical pixels; the viewer's are the buffer's.
   pointer_x = static_cast<int>(std::floor(wl_fixed_to_double(x) * buffer_scale));
   pointer_y = static_cast<int>(std::floor(wl_fixed_to_double(y) * buffer_scale));
   events->Move(pointer_x, pointer_y, buttons, ShiftCode());
+}
+
+void WaylandPlatform::Impl::PointerEntered(std::uint32_t serial, wl_fixed_t x, wl_fixed_t y) {
+  pointer_serial = serial;
+  ShowCursor();
+  PointerAt(x, y);
+}
+
+void WaylandPlatform::Impl::ShowCursor() {
+  // A surface with no cursor of its own shows none: the desktop's arrow, from its theme
+  // (XCURSOR_THEME and XCURSOR_SIZE, as every toolkit reads them), at the window's scale.
+  if (cursor_theme == nullptr || cursor_theme_scale != buffer_scale) {
+    if (cursor_theme != nullptr) wl_cursor_theme_destroy(cursor_theme);
+    const char* theme = std::getenv("XCURSOR_THEME");
+    const char* size_text = std::getenv("XCURSOR_SIZE");
+    const int size = size_text != nullptr && std::atoi(size_text) > 0 ? std::atoi(size_text) : 24;
+    cursor_theme = wl_cursor_theme_load(theme, size * buffer_scale, shm);
+    cursor_theme_scale = buffer_scale;
+  }
+  if (cursor_theme == nullptr) return;
+  wl_cursor* arrow = wl_cursor_theme_get_cursor(cursor_theme, "left_ptr");
+  if (arrow == nullptr) arrow = wl_cursor_theme_get_cursor(cursor_theme, "default");
+  if (arrow == nullptr || arrow->image_count == 0) return;
+  wl_cursor_image* image = arrow->images[0];
+  wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+  if (buffer == nullptr) return;
+  if (cursor_surface == nullptr) cursor_surface = wl_compositor_create_surface(compositor);
+  wl_surface_set_buffer_scale(cursor_surface, buffer_scale);
+  wl_surface_attach(cursor_surface, buffer, 0, 0);
+  wl_surface_damage_buffer(cursor_surface, 0, 0, static_cast<std::int32_t>(image->width),
+                           static_cast<std::int32_t>(image->height));
+  wl_surface_commit(cursor_surface);
+  wl_pointer_set_cursor(pointer, pointer_serial, cursor_surface,
+                        static_cast<std::int32_t>(image->hotspot_x) / buffer_scale,
+                        static_cast<std::int32_t>(image->hotspot_y) / buffer_scale);
+}
+
+void WaylandPlatform::Impl::DropCursor() {
+  if (cursor_surface != nullptr) wl_surface_destroy(cursor_surface);
+  cursor_surface = nullptr;
+  if (cursor_theme != nullptr) wl_cursor_theme_destroy(cursor_theme);
+  cursor_theme = nullptr;
+  cursor_theme_scale = 0;
 }
 
 void WaylandPlatform::Impl::Button(std::uint32_t time, std::uint32_t button, std::uint32_t state) {
@@ -212,6 +353,8 @@ void WaylandPlatform::Impl::Pump() {
   ReadEvents(std::chrono::milliseconds(0));
   // Input, reported as it was queued; then what the main queue left for the viewer.
   if (wl_display_dispatch_queue_pending(display, input_queue) < 0) RaiseFaults();
+  // Repeats of a key still held after what was queued: a release there stopped them.
+  ReportRepeats();
   if (resize_to_report) {
     resize_to_report = false;
     events->Resized(canvas.width, canvas.height, full_screen);
