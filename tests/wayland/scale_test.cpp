@@ -1,1 +1,217 @@
+// The window at the compositor's scale, in a real headless sway: the scale chosen from the
+// output the window is on and the room there, chosen again when the output's scale
+// changes, and full screen taken and left by the compositor itself. sway magnifies with
+// a linear filter here, so that a window it magnifies shows blended pixels: a frame in
+// whole blocks of device pixels was drawn at that scale by the program itself.
+#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frames/builtin_frames.h"
+#include "tests/wayland/sway_harness.h"
+#include "tests/xharness/x_harness.h"
+#include "window/viewport.h"
+
+namespace sf::wayland_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kNoFrame = -1;  // the background, a picture half drawn, or no window
+
+const xharness::FrameCatalog& Catalog() {
+  static const xharness::FrameCatalog catalog(DecodeBuiltinFrames());
+  return catalog;
+}
+
+class ScaleViewer : public ::testing::Test {
+ protected:
+  // Starts the program with `args` in its own sway, on an output of `width` x `height`
+  // device pixels at `scale`.
+  void Start(int scale, const std::vector<std::string>& args = {}, int width = 1600,
+             int height = 1000) {
+    program_.reset();  // the case before, if any
+    sway_.reset();
+    sway_ = std::make_unique<Sway>(width, height);
+    sway_->Message({"output", "HEADLESS-1", "scale_filter", "linear"});
+    SetOutputScale(scale);
+    sway_->KeepKeyboard();
+    program_ =
+        std::make_unique<xharness::Process>(SF_VIEWER_PATH, sway_->ClientEnvironment(), args);
+    ASSERT_TRUE(sway_->FindWindow("straight-four", 10s))
+        << "no window; the program said: " << program_->StandardError();
+  }
+
+  void SetOutputScale(int scale) {
+    sway_->Message({"output", "HEADLESS-1", "scale", std::to_string(scale)});
+    output_scale_ = scale;
+  }
+
+  // The window once sway has it `width` logical pixels wide (placed again at each new
+  // buffer size), or as it last was.
+  SwayWindow AwaitWidth(int width) const {
+    const auto deadline = Clock::now() + 15s;
+    std::optional<SwayWindow> window;
+    do {
+      window = sway_->FindWindow("straight-four", 10s);
+    } while ((!window || window->width != width) && Clock::now() < deadline);
+    return window.value_or(SwayWindow{});
+  }
+
+  // The frame whose top-left is at (x, y) on the output (device pixels), each frame pixel
+  // read back as a `block` x `block` square of device pixels that must be all one
+  // colour; kNoFrame if it is not a built-in frame.
+  int ShownAt(int x, int y, int block) const {
+    const int width = kFrameWidth * block, height = kFrameHeight * block;
+    const Screenshot shot = sway_->Grab(x / output_scale_, y / output_scale_, width / output_scale_,
+                                        height / output_scale_);
+    if (shot.width != width || shot.height != height) return kNoFrame;
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(kFrameWidth) * kFrameHeight);
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        const std::uint32_t pixel = shot.pixels[static_cast<std::size_t>(row) * width + column];
+        std::uint32_t& at =
+            frame[static_cast<std::size_t>(row / block) * kFrameWidth + column / block];
+        if (row % block == 0 && column % block == 0) {
+          at = pixel;
+        } else if (at != pixel) {
+          return kNoFrame;  // blended by the compositor, or a block cut across
+        }
+      }
+    }
+    return Catalog().Identify(frame);
+  }
+
+  // Whether a built-in frame comes to be shown at (x, y) in whole blocks of `block`.
+  bool AwaitFrameAt(int x, int y, int block) const {
+    const auto deadline = Clock::now() + 15s;
+    do {
+      if (ShownAt(x, y, block) != kNoFrame) return true;
+    } while (Clock::now() < deadline);
+    return false;
+  }
+
+  // The window, once it is as wide on the desktop as a window at the viewer's `scale`
+  // is on this output, and shows a frame in whole blocks of that scale.
+  ::testing::AssertionResult ShowsWindowAt(int scale) const {
+    const int logical_width = kClientWidth * scale / output_scale_;
+    const SwayWindow window = AwaitWidth(logical_width);
+    if (window.width != logical_width) {
+      return ::testing::AssertionFailure()
+             << "the window is " << window.width << " wide on the desktop, not " << logical_width;
+    }
+    if (!AwaitFrameAt(window.x * output_scale_ + kInteriorLeft * scale,
+                      window.y * output_scale_ + kInteriorTop * scale, scale)) {
+      return ::testing::AssertionFailure()
+             << "no built-in frame in whole " << scale << " x " << scale << " blocks";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // The whole output, the frame centred on it at the largest scale it takes.
+  ::testing::AssertionResult ShowsFullScreen(int output_width, int output_height) const {
+    const int logical_width = output_width / output_scale_;
+    if (AwaitWidth(logical_width).width != logical_width) {
+      return ::testing::AssertionFailure() << "the window does not fill the output";
+    }
+    const int scale = std::min(output_width / kFrameWidth, output_height / kFrameHeight);
+    if (!AwaitFrameAt((output_width - kFrameWidth * scale) / 2,
+                      (output_height - kFrameHeight * scale) / 2, scale)) {
+      return ::testing::AssertionFailure() << "no built-in frame centred at scale " << scale;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  std::unique_ptr<Sway> sway_;
+  std::unique_ptr<xharness::Process> program_;
+  int output_scale_ = 1;
+};
+
+TEST_F(ScaleViewer, EveryFramePixelIsAWholeBlockAtTheScaleChosen) {
+  struct Case {
+    const char* what;
+    int output_scale;
+    std::vector<std::string> args;
+    int output_width, output_height;
+    int viewer_scale;
+  };
+  const Case cases[] = {
+      {"output at 1", 1, {}, 1600, 1000, 1},
+      {"output at 2", 2, {}, 1600, 1000, 2},
+      {"--scale wins over the output's", 2, {"--scale", "1"}, 1600, 1000, 1},
+      {"--scale wins over the output's", 1, {"--scale", "2"}, 1600, 1000, 2},
+      // 400 x 300 on the desktop: a window at 2 would not fit.
+      {"an output with no room for 2", 2, {}, 800, 600, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.output_scale, c.args, c.output_width, c.output_height);
+    EXPECT_TRUE(ShowsWindowAt(c.viewer_scale));
+  }
+}
+
+TEST_F(ScaleViewer, TheScaleIsChosenAgainWhenTheOutputsScaleChanges) {
+  struct Case {
+    int from, to;
+    std::vector<std::string> args;
+    int viewer_scale;  // after the change
+  };
+  const Case cases[] = {
+      {1, 2, {}, 2},
+      {2, 1, {}, 1},
+      {1, 2, {"--scale", "1"}, 1},  // kept, and drawn sharp at the new scale
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "output scale " << c.from << " to " << c.to);
+    Start(c.from, c.args);
+    ASSERT_TRUE(ShowsWindowAt(c.args.empty() ? c.from : 1)) << "before the change";
+    SetOutputScale(c.to);
+    // sway keeps the window where it was in logical pixels, which may now be off the
+    // output's smaller desktop.
+    sway_->Message({"[app_id=straight-four]", "move", "position", "0", "0"});
+    EXPECT_TRUE(ShowsWindowAt(c.viewer_scale));
+  }
+}
+
+TEST_F(ScaleViewer, FullScreenTakenOrLeftByTheCompositorIsWhereF11StartsFrom) {
+  struct Step {
+    const char* by_compositor;  // "enable" or "disable", or null for F11
+    bool full_screen;           // afterwards
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"taken by the compositor, left by F11", {{"enable", true}, {nullptr, false}}},
+      {"taken by F11, left by the compositor, taken again by F11",
+       {{nullptr, true}, {"disable", false}, {nullptr, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(1);
+    ASSERT_TRUE(ShowsWindowAt(1));
+    for (const Step& step : c.steps) {
+      if (step.by_compositor != nullptr) {
+        sway_->Message({"[app_id=straight-four]", "fullscreen", step.by_compositor});
+      } else {
+        sway_->PressKey("F11");
+      }
+      const std::string how = step.by_compositor ? step.by_compositor : "F11";
+      if (step.full_screen) {
+        ASSERT_TRUE(ShowsFullScreen(1600, 1000)) << "after " << how;
+      } else {
+        ASSERT_TRUE(ShowsWindowAt(1)) << "after " << how;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sf::wayland_test

@@ -80,7 +80,8 @@ const wp_presentation_listener kPresentationListener = {
 };
 
 const wp_presentation_feedback_listener kFeedbackListener = {
-    [](void*, struct wp_presentation_feedback*, wl_output*) {},  // sync_output: one output is enough
+    // sync_output: the output whose refresh is counted; the window's own is enough.
+    [](void*, struct wp_presentation_feedback*, wl_output*) {},
     [](void* data, struct wp_presentation_feedback* feedback, std::uint32_t seconds_high,
        std::uint32_t seconds_low, std::uint32_t nanoseconds, std::uint32_t refresh,
        std::uint32_t sequence_high, std::uint32_t sequence_low, std::uint32_t flags) {
@@ -91,11 +92,13 @@ const wp_presentation_feedback_listener kFeedbackListener = {
     },
     // Discarded: the compositor showed a later commit instead, or nothing (a hidden
     // window); nothing to learn.
-    [](void* data, struct wp_presentation_feedback* feedback) { Of(data).ForgetFeedback(feedback); },
+    [](void* data, struct wp_presentation_feedback* feedback) {
+      Of(data).ForgetFeedback(feedback);
+    },
 };
 
-// At most this many feedbacks wait for an answer: a compositor that keeps them while the
-// window is hidden must not make them pile up.
+// At most this many feedbacks wait for an answer; a compositor answers within a refresh or
+// two of the commit, or not at all.
 constexpr std::size_t kMostFeedbacks = 8;
 
 // A window manager's frame around the client area where the compositor cannot say (it
@@ -134,8 +137,8 @@ void WaylandPlatform::Impl::FollowSurface() {
   wl_surface_add_listener(surface, &kSurfaceListener, this);
   if (viewporter != nullptr && fractional_manager != nullptr) {
     viewport = wp_viewporter_get_viewport(viewporter, surface);
-    fractional_scale = wp_fractional_scale_manager_v1_get_fractional_scale(fractional_manager,
-                                                                           surface);
+    fractional_scale =
+        wp_fractional_scale_manager_v1_get_fractional_scale(fractional_manager, surface);
     wp_fractional_scale_v1_add_listener(fractional_scale, &kFractionalListener, this);
   }
   surface_scale = ScaleNow();
@@ -247,9 +250,9 @@ void WaylandPlatform::Impl::ReportOutputChanges() {
   // canvas of the new device pixels, for the viewer to lay out again.
   const bool resized = Relayout();
   if (full_screen) {
+    FixSize();  // for when full screen ends; a window's own comes with SetClientSize
     if (resized) resize_to_report = true;
   } else {
-    FixSize();
     damage = {0, 0, canvas.width, canvas.height};
     damage_pending = true;  // its buffer is made again, at the new scale, and drawn
   }
@@ -258,10 +261,9 @@ void WaylandPlatform::Impl::ReportOutputChanges() {
 
 void WaylandPlatform::Impl::AskPresentationFeedback() {
   if (presentation == nullptr) return;
-  if (feedbacks.size() >= kMostFeedbacks) {
-    wp_presentation_feedback_destroy(feedbacks.front());
-    feedbacks.erase(feedbacks.begin());
-  }
+  // A compositor that holds them all unanswered (sway's headless outputs) is asked no
+  // more: each would live in the compositor until the window closes.
+  if (feedbacks.size() >= kMostFeedbacks) return;
   struct wp_presentation_feedback* feedback = wp_presentation_feedback(presentation, surface);
   wp_presentation_feedback_add_listener(feedback, &kFeedbackListener, this);
   feedbacks.push_back(feedback);
@@ -275,8 +277,7 @@ void WaylandPlatform::Impl::Presented(struct wp_presentation_feedback* feedback,
   // The time on the compositor's clock, moved onto ours.
   timespec now{};
   clock_gettime(presentation_clock, &now);
-  const auto their_now =
-      std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  const auto their_now = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
   const Clock::time_point shown =
       Clock::now() - std::chrono::duration_cast<Clock::duration>(their_now - when);
   if (refresh.count() > 0) {
