@@ -33,8 +33,8 @@ TEST(SurfaceScale, TheBufferIsTheDevicePixelsTheSurfaceCovers) {
       {240, true, 2, {516, 386, 1032, 772, 1, true}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "scale " << c.scale / 120.0
-                                    << (c.fractional ? " fractional" : " whole"));
+    SCOPED_TRACE(testing::Message()
+                 << "scale " << c.scale / 120.0 << (c.fractional ? " fractional" : " whole"));
     const int viewer_scale = ScaleForDpi(DpiAtScale(c.scale));
     EXPECT_EQ(viewer_scale, c.viewer_scale);
     const int width = kClientWidth * viewer_scale, height = kClientHeight * viewer_scale;
@@ -66,8 +66,8 @@ TEST(SurfaceScale, ASizeGivenInLogicalPixelsIsCoveredWhole) {
     int buffer_width, buffer_height, buffer_scale;
   };
   const Case cases[] = {
-      {120, false, 1280, 800, 1},  {240, false, 2560, 1600, 2}, {150, true, 1600, 1000, 1},
-      {180, true, 1920, 1200, 1},  {210, true, 2240, 1400, 1},
+      {120, false, 1280, 800, 1}, {240, false, 2560, 1600, 2}, {150, true, 1600, 1000, 1},
+      {180, true, 1920, 1200, 1}, {210, true, 2240, 1400, 1},
   };
   for (const Case& c : cases) {
     const SurfaceLayout got = LayoutForLogicalSize(1280, 800, c.scale, c.fractional);
