@@ -1,8 +1,9 @@
 // The window at the compositor's scale, in a real headless sway: the scale chosen from the
 // output the window is on and the room there, chosen again when the output's scale
-// changes, and full screen taken and left by the compositor itself. sway magnifies with
-// a linear filter here, so that a window it magnifies shows blended pixels: a frame in
-// whole blocks of device pixels was drawn at that scale by the program itself.
+// changes, and full screen taken and left by the compositor itself. sway's own
+// magnification of a whole scale is as sharp as the program's, so the window's size on
+// the desktop tells which of the two drew it: a window the program draws at its own
+// scale is that scale over the output's wide there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +40,6 @@ class ScaleViewer : public ::testing::Test {
     program_.reset();  // the case before, if any
     sway_.reset();
     sway_ = std::make_unique<Sway>(width, height);
-    sway_->Message({"output", "HEADLESS-1", "scale_filter", "linear"});
     SetOutputScale(scale);
     sway_->KeepKeyboard();
     program_ =
@@ -81,7 +81,7 @@ class ScaleViewer : public ::testing::Test {
         if (row % block == 0 && column % block == 0) {
           at = pixel;
         } else if (at != pixel) {
-          return kNoFrame;  // blended by the compositor, or a block cut across
+          return kNoFrame;  // resampled by the compositor, or a block cut across
         }
       }
     }

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <wayland-client.h>
-#include <time.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>  // clockid_t
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +21,8 @@
 #include "window/wayland/wayland_platform.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
-// The outputs' scale and the presentation timing.
-// presentation-time names a request as its object's type, which -Wshadow would stop.
+// The outputs' scale and presentation timing. presentation-time names a request as its object's
+// type, which -Wshadow would stop.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 #include "fractional-scale-v1-client-protocol.h"
@@ -176,7 +176,9 @@ struct WaylandPlatform::Impl {
   void FollowSurface();
   void OutputDone(wl_output* output);
   void SurfaceOnOutput(wl_output* output, bool entered);
-  void FollowScale() { scale_to_follow = true; }
+  void FollowScale() {
+    scale_to_follow = true;
+  }
   // The scale the surface should be drawn at now, in 120ths, and whether fractionally.
   int ScaleNow() const;
   bool FractionalNow() const;
@@ -201,8 +203,8 @@ struct WaylandPlatform::Impl {
   wp_presentation* presentation = nullptr;
   wp_viewport* viewport = nullptr;
   wp_fractional_scale_v1* fractional_scale = nullptr;
-  int preferred_scale = 0;         // 120ths, from fractional-scale; 0 until it says
-  int preferred_buffer_scale = 0;  // from wl_surface itself where it says; 0 until then
+  int preferred_scale = 0;          // 120ths, from fractional-scale; 0 until it says
+  int preferred_buffer_scale = 0;   // from wl_surface itself where it says; 0 until then
   int surface_scale = kScaleUnits;  // what the window is laid out for, in 120ths
   bool fractional = false;
   bool scale_to_follow = false;  // an output or the surface said something new

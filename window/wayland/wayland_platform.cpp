@@ -205,7 +205,8 @@ void WaylandPlatform::Impl::Configure(std::uint32_t serial) {
 
 void WaylandPlatform::Impl::FixSize() {
   // In the surface's logical pixels: min = max is a window of one size.
-  const SurfaceLayout window = LayoutForWindow(fixed_width, fixed_height, surface_scale, fractional);
+  const SurfaceLayout window =
+      LayoutForWindow(fixed_width, fixed_height, surface_scale, fractional);
   xdg_toplevel_set_min_size(toplevel, window.logical_width, window.logical_height);
   xdg_toplevel_set_max_size(toplevel, window.logical_width, window.logical_height);
 }

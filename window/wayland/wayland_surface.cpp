@@ -114,8 +114,7 @@ WaylandPlatform::Impl::Buffer* WaylandPlatform::Impl::FreeBuffer() {
   }
   made.data = static_cast<std::uint32_t*>(memory);
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(made.bytes));
-  made.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride,
-                                          WL_SHM_FORMAT_XRGB8888);
+  made.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);  // the buffer keeps the memory it needs
   close(fd);
   wl_buffer_add_listener(made.buffer, &kBufferListener, &made);  // its slot never moves
