@@ -179,6 +179,30 @@ TEST_F(ScaleViewer, TheScaleIsChosenAgainWhenTheOutputsScaleChanges) {
   }
 }
 
+TEST_F(ScaleViewer, TheScaleFollowsTheWindowToAnOutputOfAnotherScaleAndBack) {
+  struct Case {
+    std::vector<std::string> args;
+    int viewer_scale;  // on the second output
+  };
+  for (const Case& c : {Case{{}, 2}, Case{{"--scale", "1"}, 1}}) {
+    SCOPED_TRACE(c.args.empty() ? "the scale chosen" : "--scale 1");
+    Start(1, c.args);
+    sway_->Message({"create_output"});  // HEADLESS-2, right of the first
+    sway_->Message({"output", "HEADLESS-2", "resolution", "1600x1000", "scale", "2"});
+    ASSERT_TRUE(ShowsWindowAt(1));
+    struct Step {
+      const char* output;
+      int output_scale, viewer_scale;
+    };
+    for (const Step& step : {Step{"HEADLESS-2", 2, c.viewer_scale}, Step{"HEADLESS-1", 1, 1}}) {
+      sway_->Message({"[app_id=straight-four]", "move", "container", "to", "output", step.output});
+      sway_->Message({"[app_id=straight-four]", "move", "position", "center"});
+      output_scale_ = step.output_scale;
+      EXPECT_TRUE(ShowsWindowAt(step.viewer_scale)) << "on " << step.output;
+    }
+  }
+}
+
 TEST_F(ScaleViewer, FullScreenTakenOrLeftByTheCompositorIsWhereF11StartsFrom) {
   struct Step {
     const char* by_compositor;  // "enable" or "disable", or null for F11
