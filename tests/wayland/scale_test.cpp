@@ -1,9 +1,10 @@
 // The window at the compositor's scale, in a real headless sway: the scale chosen from the
 // output the window is on and the room there, chosen again when the output's scale
-// changes, and full screen taken and left by the compositor itself. sway's own
-// magnification of a whole scale is as sharp as the program's, so the window's size on
-// the desktop tells which of the two drew it: a window the program draws at its own
-// scale is that scale over the output's wide there.
+// changes or the window moves to another output, and full screen taken and left by the
+// compositor itself. sway's own magnification of a whole scale is as sharp as the
+// program's, so the window's size on the desktop tells which of the two drew it (a window
+// the program draws at its own scale is that scale over the output's wide there), once
+// the program's protocol log shows it has followed a change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,8 +43,10 @@ class ScaleViewer : public ::testing::Test {
     sway_ = std::make_unique<Sway>(width, height);
     SetOutputScale(scale);
     sway_->KeepKeyboard();
-    program_ =
-        std::make_unique<xharness::Process>(SF_VIEWER_PATH, sway_->ClientEnvironment(), args);
+    // The program's requests logged by libwayland, where a new buffer scale shows.
+    std::vector<std::string> env = sway_->ClientEnvironment();
+    env.push_back("WAYLAND_DEBUG=1");
+    program_ = std::make_unique<xharness::Process>(SF_VIEWER_PATH, env, args);
     ASSERT_TRUE(sway_->FindWindow("straight-four", 10s))
         << "no window; the program said: " << program_->StandardError();
   }
@@ -51,6 +54,19 @@ class ScaleViewer : public ::testing::Test {
   void SetOutputScale(int scale) {
     sway_->Message({"output", "HEADLESS-1", "scale", std::to_string(scale)});
     output_scale_ = scale;
+  }
+
+  // How much the program has logged so far, and whether it comes to ask for buffer scale
+  // `scale` after that. A window the program draws at the new scale looks just like the
+  // window before, magnified by sway as sharply; only then does what it shows tell.
+  std::size_t LogMark() const { return program_->StandardError().size(); }
+  bool AwaitBufferScale(int scale, std::size_t mark) const {
+    const std::string asked = ".set_buffer_scale(" + std::to_string(scale) + ")";
+    const auto deadline = Clock::now() + 15s;
+    do {
+      if (program_->StandardError().find(asked, mark) != std::string::npos) return true;
+    } while (Clock::now() < deadline);
+    return false;
   }
 
   // The window once sway has it `width` logical pixels wide (placed again at each new
@@ -171,7 +187,9 @@ TEST_F(ScaleViewer, TheScaleIsChosenAgainWhenTheOutputsScaleChanges) {
     SCOPED_TRACE(testing::Message() << "output scale " << c.from << " to " << c.to);
     Start(c.from, c.args);
     ASSERT_TRUE(ShowsWindowAt(c.args.empty() ? c.from : 1)) << "before the change";
+    const std::size_t mark = LogMark();
     SetOutputScale(c.to);
+    ASSERT_TRUE(AwaitBufferScale(c.to, mark)) << "the program did not follow the new scale";
     // sway keeps the window where it was in logical pixels, which may now be off the
     // output's smaller desktop.
     sway_->Message({"[app_id=straight-four]", "move", "position", "0", "0"});
@@ -195,9 +213,12 @@ TEST_F(ScaleViewer, TheScaleFollowsTheWindowToAnOutputOfAnotherScaleAndBack) {
       int output_scale, viewer_scale;
     };
     for (const Step& step : {Step{"HEADLESS-2", 2, c.viewer_scale}, Step{"HEADLESS-1", 1, 1}}) {
+      const std::size_t mark = LogMark();
       sway_->Message({"[app_id=straight-four]", "move", "container", "to", "output", step.output});
       sway_->Message({"[app_id=straight-four]", "move", "position", "center"});
       output_scale_ = step.output_scale;
+      ASSERT_TRUE(AwaitBufferScale(step.output_scale, mark))
+          << "the program did not follow the window to " << step.output;
       EXPECT_TRUE(ShowsWindowAt(step.viewer_scale)) << "on " << step.output;
     }
   }
