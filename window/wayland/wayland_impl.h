@@ -21,8 +21,8 @@
 #include "window/wayland/wayland_platform.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
-// The outputs' scale and presentation timing. presentation-time names a request as its object's
-// type, which -Wshadow would stop.
+// For the outputs' scale and presentation timing. presentation-time names a request as
+// its object's type, which -Wshadow would stop.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 #include "fractional-scale-v1-client-protocol.h"
