@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,10 @@ class ScaleViewer : public ::testing::Test {
     program_.reset();  // the case before, if any
     sway_.reset();
     sway_ = std::make_unique<Sway>(width, height);
-    SetOutputScale(scale);
+    output_scale_ = 1;
+    if (scale != 1) {
+      ASSERT_NO_FATAL_FAILURE(SetOutputScale(scale));
+    }
     sway_->KeepKeyboard();
     // The program's requests logged by libwayland, where a new buffer scale shows.
     std::vector<std::string> env = sway_->ClientEnvironment();
@@ -51,9 +55,56 @@ class ScaleViewer : public ::testing::Test {
         << "no window; the program said: " << program_->StandardError();
   }
 
-  void SetOutputScale(int scale) {
-    sway_->Message({"output", "HEADLESS-1", "scale", std::to_string(scale)});
-    output_scale_ = scale;
+  // The output's scale, once sway has it.
+  void SetOutputScale(int scale, const std::string& output = "HEADLESS-1") {
+    Send({"output", output, "scale", std::to_string(scale)});
+    ASSERT_TRUE(AwaitOutput(output, scale)) << output << " never came to scale " << scale;
+    if (output == "HEADLESS-1") output_scale_ = scale;
+  }
+
+  // swaymsg with `args`, whatever it answers: it gives up after three seconds without
+  // an answer, which a loaded sway can take to set up an output, and what was asked is
+  // done all the same. What follows waits for its effect.
+  void Send(const std::vector<std::string>& args) const {
+    try {
+      sway_->Message(args);
+    } catch (const std::runtime_error&) {
+    }
+  }
+
+  // Whether sway comes to have `output` at `scale`.
+  bool AwaitOutput(const std::string& output, int scale) const {
+    const std::string named = "\"name\": \"" + output + "\"";
+    const std::string scaled = "\"scale\": " + std::to_string(scale) + ".0";
+    const auto deadline = Clock::now() + 15s;
+    do {
+      std::string outputs;
+      try {
+        outputs = sway_->Message({"-r", "-t", "get_outputs"});
+      } catch (const std::runtime_error&) {
+        continue;
+      }
+      // Each output's keys run from its name to the next output's.
+      const std::size_t at = outputs.find(named);
+      if (at == std::string::npos) continue;
+      const std::size_t next = outputs.find("\"name\": \"HEADLESS-", at + named.size());
+      const std::size_t found = outputs.find(scaled, at);
+      if (found != std::string::npos && found < next) return true;
+    } while (Clock::now() < deadline);
+    return false;
+  }
+
+  // Why the program is no longer running, from the end of what it said; empty while it
+  // runs.
+  std::string Ended() const {
+    const auto status = program_->Wait(0ms);
+    if (!status) return "";
+    std::string said = program_->StandardError();
+    std::size_t from = said.size();
+    for (int lines = 0; lines < 4 && from > 0; ++lines)
+      from = said.rfind('\n', from - 1);
+    return "; the program ended (" + std::to_string(status->code) +
+           "): " + said.substr(from == std::string::npos ? 0 : from);
   }
 
   // How much the program has logged so far, and whether it comes to ask for buffer scale
@@ -189,10 +240,11 @@ TEST_F(ScaleViewer, TheScaleIsChosenAgainWhenTheOutputsScaleChanges) {
     ASSERT_TRUE(ShowsWindowAt(c.args.empty() ? c.from : 1)) << "before the change";
     const std::size_t mark = LogMark();
     SetOutputScale(c.to);
-    ASSERT_TRUE(AwaitBufferScale(c.to, mark)) << "the program did not follow the new scale";
+    ASSERT_TRUE(AwaitBufferScale(c.to, mark))
+        << "the program did not follow the new scale" << Ended();
     // sway keeps the window where it was in logical pixels, which may now be off the
     // output's smaller desktop.
-    sway_->Message({"[app_id=straight-four]", "move", "position", "0", "0"});
+    Send({"[app_id=straight-four]", "move", "position", "0", "0"});
     EXPECT_TRUE(ShowsWindowAt(c.viewer_scale));
   }
 }
@@ -205,8 +257,8 @@ TEST_F(ScaleViewer, TheScaleFollowsTheWindowToAnOutputOfAnotherScaleAndBack) {
   for (const Case& c : {Case{{}, 2}, Case{{"--scale", "1"}, 1}}) {
     SCOPED_TRACE(c.args.empty() ? "the scale chosen" : "--scale 1");
     Start(1, c.args);
-    sway_->Message({"create_output"});  // HEADLESS-2, right of the first
-    sway_->Message({"output", "HEADLESS-2", "resolution", "1600x1000", "scale", "2"});
+    Send({"create_output"});  // HEADLESS-2, 1920 x 1080 right of the first
+    ASSERT_NO_FATAL_FAILURE(SetOutputScale(2, "HEADLESS-2"));
     ASSERT_TRUE(ShowsWindowAt(1));
     struct Step {
       const char* output;
@@ -214,11 +266,11 @@ TEST_F(ScaleViewer, TheScaleFollowsTheWindowToAnOutputOfAnotherScaleAndBack) {
     };
     for (const Step& step : {Step{"HEADLESS-2", 2, c.viewer_scale}, Step{"HEADLESS-1", 1, 1}}) {
       const std::size_t mark = LogMark();
-      sway_->Message({"[app_id=straight-four]", "move", "container", "to", "output", step.output});
-      sway_->Message({"[app_id=straight-four]", "move", "position", "center"});
+      Send({"[app_id=straight-four]", "move", "container", "to", "output", step.output});
+      Send({"[app_id=straight-four]", "move", "position", "center"});
       output_scale_ = step.output_scale;
       ASSERT_TRUE(AwaitBufferScale(step.output_scale, mark))
-          << "the program did not follow the window to " << step.output;
+          << "the program did not follow the window to " << step.output << Ended();
       EXPECT_TRUE(ShowsWindowAt(step.viewer_scale)) << "on " << step.output;
     }
   }
@@ -244,7 +296,7 @@ TEST_F(ScaleViewer, FullScreenTakenOrLeftByTheCompositorIsWhereF11StartsFrom) {
     ASSERT_TRUE(ShowsWindowAt(1));
     for (const Step& step : c.steps) {
       if (step.by_compositor != nullptr) {
-        sway_->Message({"[app_id=straight-four]", "fullscreen", step.by_compositor});
+        Send({"[app_id=straight-four]", "fullscreen", step.by_compositor});
       } else {
         sway_->PressKey("F11");
       }
