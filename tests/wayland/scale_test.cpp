@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frames/builtin_frames.h"
@@ -25,6 +26,10 @@ namespace sf::wayland_test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Between looks at what sway or the program says: often enough to see a change soon, and
+// seldom enough to leave the machine to the program and the tests beside this one.
+constexpr auto kPoll = 20ms;
 
 constexpr int kNoFrame = -1;  // the background, a picture half drawn, or no window
 
@@ -79,6 +84,7 @@ class ScaleViewer : public ::testing::Test {
     const auto deadline = Clock::now() + 15s;
     do {
       std::string outputs;
+      std::this_thread::sleep_for(kPoll);
       try {
         outputs = sway_->Message({"-r", "-t", "get_outputs"});
       } catch (const std::runtime_error&) {
@@ -116,6 +122,7 @@ class ScaleViewer : public ::testing::Test {
     const auto deadline = Clock::now() + 15s;
     do {
       if (program_->StandardError().find(asked, mark) != std::string::npos) return true;
+      std::this_thread::sleep_for(kPoll);
     } while (Clock::now() < deadline);
     return false;
   }
@@ -125,9 +132,11 @@ class ScaleViewer : public ::testing::Test {
   SwayWindow AwaitWidth(int width) const {
     const auto deadline = Clock::now() + 15s;
     std::optional<SwayWindow> window;
-    do {
+    window = sway_->FindWindow("straight-four", 10s);
+    while ((!window || window->width != width) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(kPoll);
       window = sway_->FindWindow("straight-four", 10s);
-    } while ((!window || window->width != width) && Clock::now() < deadline);
+    }
     return window.value_or(SwayWindow{});
   }
 
