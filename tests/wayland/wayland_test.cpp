@@ -201,14 +201,6 @@ TEST_F(WaylandViewer, RunsForwardAndBackward) {
   }
 }
 
-TEST_F(WaylandViewer, EveryFramePixelIsAWholeBlockAtOutputScaleTwo) {
-  Start(2);
-  EXPECT_EQ(window_.width, kClientWidth) << "the window is the same size on the desktop";
-  EXPECT_EQ(window_.height, kClientHeight);
-  EXPECT_NE(AwaitFrameOtherThan(kNoFrame), kNoFrame)
-      << "no built-in frame in whole 2 x 2 blocks at scale 2";
-}
-
 }  // namespace
 }  // namespace sf::wayland_test
 

@@ -47,7 +47,9 @@ libdecor_interface decor_events = {
 // The content's size in the surface's logical pixels, as libdecor counts it.
 void CommitContentSize(WaylandPlatform::Impl& w, libdecor_configuration* configuration) {
   const DecorLibrary& d = Library();
-  int width = w.fixed_width / w.buffer_scale, height = w.fixed_height / w.buffer_scale;
+  const SurfaceLayout window =
+      LayoutForWindow(w.fixed_width, w.fixed_height, w.surface_scale, w.fractional);
+  int width = window.logical_width, height = window.logical_height;
   if (w.asked_full_screen && w.asked_width > 0 && w.asked_height > 0) {
     width = w.asked_width;
     height = w.asked_height;
@@ -155,7 +157,7 @@ bool WaylandPlatform::Impl::Decorate(const std::string& title) {
   d.SetAppId(decor_frame, "straight-four");  // its desktop file's name
   // The window keeps its size: the frame offers no edges to drag.
   d.UnsetCapabilities(decor_frame, LIBDECOR_ACTION_RESIZE);
-  FixDecoratedSize(fixed_width / buffer_scale, fixed_height / buffer_scale);
+  FixSize();  // the frame's size, now that there is one
   d.Map(decor_frame);
   shell_surface = d.XdgSurface(decor_frame);
   toplevel = d.XdgToplevel(decor_frame);

@@ -11,13 +11,24 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>  // clockid_t
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "window/picture_slots.h"
+#include "window/wayland/surface_scale.h"
 #include "window/wayland/wayland_platform.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+// For the outputs' scale and presentation timing. presentation-time names a request as
+// its object's type, which -Wshadow would stop.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "fractional-scale-v1-client-protocol.h"
+#include "presentation-time-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#pragma GCC diagnostic pop
 
 struct libdecor;
 struct libdecor_frame;
@@ -60,6 +71,12 @@ struct WaylandPlatform::Impl {
     wl_output* output = nullptr;
     std::uint32_t name = 0;
     int scale = 1;
+    // What the output says, applied together at its done event, and whether the
+    // window's surface is on it.
+    int pending_scale = 1;
+    int mode_width = 0, mode_height = 0;  // device pixels, before the transform
+    bool turned = false;                  // a quarter turn: width and height swap
+    bool entered = false;
   };
 
   ~Impl();
@@ -118,7 +135,7 @@ struct WaylandPlatform::Impl {
   bool configured = false;       // the first configure has been acknowledged
   bool close_requested = false;  // for the next pump to report
   bool damage_pending = false;   // a new size the viewer has not painted yet
-  int buffer_scale = 1;          // device pixels per logical pixel of the surface
+  double buffer_scale = 1;       // device pixels per logical pixel of the surface
 
   // The window's own fixed size, what it is now, and full screen as asked and as held.
   int fixed_width = 0, fixed_height = 0;
@@ -179,6 +196,62 @@ struct WaylandPlatform::Impl {
   wl_cursor_theme* cursor_theme = nullptr;
   int cursor_theme_scale = 0;  // the scale the theme was loaded at
   wl_surface* cursor_surface = nullptr;
+
+  // wayland_output.cpp: the outputs the surface is on, the scale it is drawn at, and the
+  // compositor's word on when frames reached the screen.
+  // wl_compositor 6 tells the surface its preferred scale; older headers know only 4.
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+  static constexpr std::uint32_t kCompositorVersion = 6;
+#else
+  static constexpr std::uint32_t kCompositorVersion = 4;
+#endif
+  void BindOutput(std::uint32_t name, std::uint32_t version);
+  // wp_viewporter, wp_fractional_scale_manager_v1 and wp_presentation.
+  void BindScaleGlobal(std::uint32_t name, const char* interface, std::uint32_t version);
+  // Called once the surface is made: its outputs and scale followed from then on.
+  void FollowSurface();
+  void OutputDone(wl_output* output);
+  void SurfaceOnOutput(wl_output* output, bool entered);
+  void FollowScale() {
+    scale_to_follow = true;
+  }
+  // The scale the surface should be drawn at now, in 120ths, and whether fractionally.
+  int ScaleNow() const;
+  bool FractionalNow() const;
+  const Output* WindowOutput() const;
+  // The device pixels of the output the window is on, or will be put on.
+  std::optional<ScreenRoom> OutputRoom() const;
+  // The surface's sizes for the window or full screen at the scale; resizes the canvas
+  // where its size changed (true then).
+  bool Relayout();
+  // Gives the compositor the scale or viewport of the buffer about to be attached.
+  void ApplyLayout();
+  void CopyCanvasInto(Buffer& buffer) const;
+  void ReportOutputChanges();
+  void AskPresentationFeedback();
+  void Presented(struct wp_presentation_feedback* feedback, std::chrono::nanoseconds when,
+                 std::chrono::nanoseconds refresh, std::uint64_t sequence, std::uint32_t flags);
+  void ForgetFeedback(struct wp_presentation_feedback* feedback);
+  void DropScaleAndTiming();
+
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractional_manager = nullptr;
+  wp_presentation* presentation = nullptr;
+  wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fractional_scale = nullptr;
+  int preferred_scale = 0;          // 120ths, from fractional-scale; 0 until it says
+  int preferred_buffer_scale = 0;   // from wl_surface itself where it says; 0 until then
+  int surface_scale = kScaleUnits;  // what the window is laid out for, in 120ths
+  bool fractional = false;
+  bool scale_to_follow = false;  // an output or the surface said something new
+  SurfaceLayout layout;          // the surface as the canvas is made for
+  SurfaceLayout applied;         // as the compositor was last given it
+  bool layout_applied = false;
+  std::vector<struct wp_presentation_feedback*> feedbacks;  // asked and not yet answered
+  clockid_t presentation_clock = CLOCK_MONOTONIC;
+  std::chrono::nanoseconds refresh_period{0};  // 0: not said
+  Clock::time_point last_presented{};          // when the last frame reached the screen
+  std::uint64_t last_sequence = 0;             // that refresh's count
 };
 
 }  // namespace sf

@@ -75,22 +75,6 @@ const xdg_toplevel_listener kToplevelListener = {
     [](void*, xdg_toplevel*, wl_array*) {},
 };
 
-struct OutputEvents {
-  static void Geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                       std::int32_t, const char*, const char*, std::int32_t) {}
-  static void Mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
-  static void Done(void*, wl_output*) {}
-  static void Name(void*, wl_output*, const char*) {}
-  static void Scale(void* data, wl_output* output, std::int32_t factor) {
-    for (auto& known : Of(data).outputs) {
-      if (known.output == output) known.scale = std::max(1, factor);
-    }
-  }
-};
-const wl_output_listener kOutputListener = {OutputEvents::Geometry, OutputEvents::Mode,
-                                            OutputEvents::Done,     OutputEvents::Scale,
-                                            OutputEvents::Name,     OutputEvents::Name};
-
 }  // namespace
 
 WaylandPlatform::Impl::~Impl() {
@@ -99,6 +83,7 @@ WaylandPlatform::Impl::~Impl() {
   DropPointer();
   if (frame_callback != nullptr) wl_callback_destroy(frame_callback);
   DropBuffers();
+  DropScaleAndTiming();
   if (decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration);
   Undecorate();  // libdecor's frame takes its toplevel with it
   if (toplevel != nullptr) xdg_toplevel_destroy(toplevel);
@@ -146,7 +131,7 @@ void WaylandPlatform::Impl::Global(wl_registry* from, std::uint32_t name, const 
     return wl_registry_bind(from, name, &wanted, std::min(version, highest));
   };
   if (is(wl_compositor_interface) && version >= 4) {  // 4: damage in buffer pixels
-    compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+    compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, kCompositorVersion));
   } else if (is(wl_shm_interface)) {
     shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
   } else if (is(xdg_wm_base_interface)) {
@@ -164,12 +149,13 @@ void WaylandPlatform::Impl::Global(wl_registry* from, std::uint32_t name, const 
     };
     wl_seat_add_listener(seat, &listener, this);
   } else if (is(wl_output_interface) && version >= 2) {  // 2: the scale
-    auto* output = static_cast<wl_output*>(bind(wl_output_interface, 2));
-    outputs.push_back({output, name, 1});
-    wl_output_add_listener(output, &kOutputListener, this);
+    BindOutput(name, version);
   } else if (is(zxdg_decoration_manager_v1_interface)) {
     decoration_manager =
         static_cast<zxdg_decoration_manager_v1*>(bind(zxdg_decoration_manager_v1_interface, 1));
+  } else if (is(wp_viewporter_interface) || is(wp_fractional_scale_manager_v1_interface) ||
+             is(wp_presentation_interface)) {
+    BindScaleGlobal(name, interface, version);
   }
 }
 
@@ -179,6 +165,7 @@ void WaylandPlatform::Impl::GlobalRemoved(std::uint32_t name) {
   if (gone != outputs.end()) {
     wl_output_destroy(gone->output);
     outputs.erase(gone);
+    FollowScale();  // the window may have been on it
   }
 }
 
@@ -200,26 +187,32 @@ void WaylandPlatform::Impl::ToplevelConfigure(int logical_width, int logical_hei
 void WaylandPlatform::Impl::Configure(std::uint32_t serial) {
   if (decor_frame == nullptr) xdg_surface_ack_configure(shell_surface, serial);  // else libdecor's
   configured = true;
-  // Full screen: the size the compositor gives, in device pixels; else the fixed one.
-  int width = fixed_width, height = fixed_height;
-  if (asked_full_screen && asked_width > 0 && asked_height > 0) {
-    width = asked_width * buffer_scale;
-    height = asked_height * buffer_scale;
+  if (asked_full_screen != full_screen && asked_full_screen != full_screen_wanted) {
+    // The compositor's own doing (its key, swaymsg), not an answer to our ask: the
+    // user's next ask starts from here.
+    full_screen_wanted = asked_full_screen;
+    events->FullScreenSetBySystem(asked_full_screen);
   }
-  if (asked_full_screen != full_screen || width != canvas.width || height != canvas.height) {
-    full_screen = asked_full_screen;
-    canvas.Resize(width, height, full_screen ? 0 : background);
-    damage = {0, 0, width, height};
-    resize_to_report = true;
+  // Full screen: all the device pixels the compositor gives; else the fixed size.
+  const bool was_full_screen = full_screen;
+  full_screen = asked_full_screen;
+  const bool resized = Relayout();
+  if (was_full_screen != full_screen && !resized) {
+    canvas.Resize(canvas.width, canvas.height, full_screen ? 0 : background);
+    damage = {0, 0, canvas.width, canvas.height};
   }
+  if (was_full_screen != full_screen || resized) resize_to_report = true;
 }
 
 void WaylandPlatform::Impl::FixSize() {
   // In the surface's logical pixels: min = max is a window of one size.
-  const int width = fixed_width / buffer_scale, height = fixed_height / buffer_scale;
-  if (decor_frame != nullptr) return FixDecoratedSize(width, height);  // its frame counted in
-  xdg_toplevel_set_min_size(toplevel, width, height);
-  xdg_toplevel_set_max_size(toplevel, width, height);
+  const SurfaceLayout window =
+      LayoutForWindow(fixed_width, fixed_height, surface_scale, fractional);
+  if (decor_frame != nullptr) {  // its frame counted in
+    return FixDecoratedSize(window.logical_width, window.logical_height);
+  }
+  xdg_toplevel_set_min_size(toplevel, window.logical_width, window.logical_height);
+  xdg_toplevel_set_max_size(toplevel, window.logical_width, window.logical_height);
 }
 
 void WaylandPlatform::Impl::RaiseFaults() {
@@ -256,11 +249,11 @@ void WaylandPlatform::Connect() {
 
 double WaylandPlatform::Dpi() {
   // A Wayland desktop sets its density as the outputs' scale; 96 dpi is its 1.
-  return 96.0 * impl_->LargestOutputScale();
+  return DpiAtScale(impl_->ScaleNow());
 }
 
 std::optional<ScreenRoom> WaylandPlatform::Room() {
-  return std::nullopt;  // Wayland tells a client neither the work area nor its frame
+  return impl_->OutputRoom();
 }
 
 std::optional<std::string> WaylandPlatform::CannotScale(int) {
@@ -278,14 +271,8 @@ void WaylandPlatform::Open(std::string_view title, int width, int height, std::u
   w.fixed_width = width;
   w.fixed_height = height;
   w.background = background;
-  // The surface's pixels are device pixels when the buffer scale is the output's; a size
-  // it does not divide would be refused, so such a window is left for the compositor to
-  // magnify.
-  const int scale = w.LargestOutputScale();
-  w.buffer_scale = width % scale == 0 && height % scale == 0 ? scale : 1;
-
   w.surface = wl_compositor_create_surface(w.compositor);
-  wl_surface_set_buffer_scale(w.surface, w.buffer_scale);
+  w.FollowSurface();
   const std::string name(title);
   // A compositor that draws no frames (GNOME's): one of the program's own, where it can.
   if (w.decoration_manager != nullptr || !w.Decorate(name)) {
@@ -306,8 +293,7 @@ void WaylandPlatform::Open(std::string_view title, int width, int height, std::u
   }
   // Committed with no buffer: the compositor answers with the first configure, and the
   // window appears with the first frame's buffer.
-  w.canvas.Resize(width, height, background);
-  w.damage = {0, 0, width, height};
+  w.Relayout();
   wl_surface_commit(w.surface);
   wl_display_flush(w.display);
 }
@@ -323,13 +309,10 @@ void WaylandPlatform::SetClientSize(int width, int height) {
   Impl& w = *impl_;
   w.fixed_width = width;
   w.fixed_height = height;
-  const int scale = w.LargestOutputScale();
-  w.buffer_scale = width % scale == 0 && height % scale == 0 ? scale : 1;
-  wl_surface_set_buffer_scale(w.surface, w.buffer_scale);
+  w.Relayout();
   w.FixSize();
   if (!w.full_screen) {
-    w.canvas.Resize(width, height, w.background);
-    w.damage = {0, 0, width, height};
+    w.damage = {0, 0, w.canvas.width, w.canvas.height};
     w.damage_pending = true;
   }
 }
@@ -386,7 +369,9 @@ bool WaylandPlatform::KnowsRefreshes() {
 }
 
 std::chrono::nanoseconds WaylandPlatform::RefreshPeriod() {
-  return kAssumedRefreshPeriod;
+  // As the compositor's presentation feedback last said, where it does.
+  const auto period = impl_->refresh_period;
+  return period.count() > 0 ? period : kAssumedRefreshPeriod;
 }
 
 void WaylandPlatform::RequestRefresh() {
@@ -400,6 +385,7 @@ bool WaylandPlatform::AwaitRefresh(std::chrono::steady_clock::time_point deadlin
 }
 
 void WaylandPlatform::PumpEvents() {
+  impl_->ReportOutputChanges();  // first: what it changes is reported with the rest
   impl_->Pump();
 }
 

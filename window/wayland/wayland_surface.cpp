@@ -85,9 +85,10 @@ Rect Union(const Rect& a, const Rect& b) {
 
 WaylandPlatform::Impl::Buffer* WaylandPlatform::Impl::FreeBuffer() {
   // Buffers of another size (before a new scale, full screen) are of no more use.
+  const int width = layout.buffer_width, height = layout.buffer_height;
   for (Buffer& buffer : buffers) {
     if (buffer.buffer != nullptr && !buffer.busy &&
-        (buffer.width != canvas.width || buffer.height != canvas.height)) {
+        (buffer.width != width || buffer.height != height)) {
       DestroyBuffer(buffer);
     }
   }
@@ -99,10 +100,10 @@ WaylandPlatform::Impl::Buffer* WaylandPlatform::Impl::FreeBuffer() {
   if (empty == buffers.end()) return nullptr;
 
   Buffer& made = *empty;
-  made.width = canvas.width;
-  made.height = canvas.height;
-  const int stride = canvas.width * 4;
-  made.bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(canvas.height);
+  made.width = width;
+  made.height = height;
+  const int stride = width * 4;
+  made.bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
   const int fd = AnonymousFile(made.bytes);
   if (fd < 0) throw WindowError("cannot make a buffer to share with the Wayland compositor");
   void* memory = mmap(nullptr, made.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -113,8 +114,7 @@ WaylandPlatform::Impl::Buffer* WaylandPlatform::Impl::FreeBuffer() {
   }
   made.data = static_cast<std::uint32_t*>(memory);
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(made.bytes));
-  made.buffer = wl_shm_pool_create_buffer(pool, 0, canvas.width, canvas.height, stride,
-                                          WL_SHM_FORMAT_XRGB8888);
+  made.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);  // the buffer keeps the memory it needs
   close(fd);
   wl_buffer_add_listener(made.buffer, &kBufferListener, &made);  // its slot never moves
@@ -143,14 +143,40 @@ void WaylandPlatform::Impl::Commit(bool with_frame_callback) {
   }
   if (buffer == nullptr) return;  // drawn at the next commit, damage and all
   // The whole canvas: the buffer may hold a picture from several commits ago.
-  std::memcpy(buffer->data, canvas.pixels.data(), buffer->bytes);
+  CopyCanvasInto(*buffer);
+  if (!layout_applied || applied.buffer_width != layout.buffer_width ||
+      applied.buffer_height != layout.buffer_height) {
+    damage = {0, 0, layout.buffer_width, layout.buffer_height};
+  }
+  ApplyLayout();
   wl_surface_attach(surface, buffer->buffer, 0, 0);
   wl_surface_damage_buffer(surface, damage.x, damage.y, damage.width, damage.height);
   buffer->busy = true;
   damage = {0, 0, 0, 0};
   if (with_frame_callback) AskFrameCallback();
+  AskPresentationFeedback();
   wl_surface_commit(surface);
   wl_display_flush(display);
+}
+
+void WaylandPlatform::Impl::CopyCanvasInto(Buffer& buffer) const {
+  if (buffer.width == canvas.width && buffer.height == canvas.height) {
+    std::memcpy(buffer.data, canvas.pixels.data(), buffer.bytes);
+    return;
+  }
+  // A window a pixel smaller than its surface: the rest blank, as the window's edge.
+  const std::uint32_t blank = full_screen ? 0 : background;
+  const int width = std::min(buffer.width, canvas.width);
+  for (int y = 0; y < buffer.height; ++y) {
+    std::uint32_t* row = buffer.data + static_cast<std::size_t>(y) * buffer.width;
+    int copied = 0;
+    if (y < canvas.height) {
+      std::memcpy(row, canvas.pixels.data() + static_cast<std::size_t>(y) * canvas.width,
+                  static_cast<std::size_t>(width) * sizeof *row);
+      copied = width;
+    }
+    std::fill(row + copied, row + buffer.width, blank);
+  }
 }
 
 void WaylandPlatform::Impl::AskFrameCallback() {
