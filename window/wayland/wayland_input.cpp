@@ -300,14 +300,16 @@ void WaylandPlatform::Impl::PointerEntered(std::uint32_t serial, wl_fixed_t x, w
 
 void WaylandPlatform::Impl::ShowCursor() {
   // A surface with no cursor of its own shows none: the desktop's arrow, from its theme
-  // (XCURSOR_THEME and XCURSOR_SIZE, as every toolkit reads them), at the window's scale.
-  if (cursor_theme == nullptr || cursor_theme_scale != buffer_scale) {
+  // (XCURSOR_THEME and XCURSOR_SIZE, as every toolkit reads them), at the window's scale
+  // rounded up: a cursor surface takes only a whole buffer scale.
+  const int scale = std::max(1, static_cast<int>(std::ceil(buffer_scale)));
+  if (cursor_theme == nullptr || cursor_theme_scale != scale) {
     if (cursor_theme != nullptr) wl_cursor_theme_destroy(cursor_theme);
     const char* theme = std::getenv("XCURSOR_THEME");
     const char* size_text = std::getenv("XCURSOR_SIZE");
     const int size = size_text != nullptr && std::atoi(size_text) > 0 ? std::atoi(size_text) : 24;
-    cursor_theme = wl_cursor_theme_load(theme, size * buffer_scale, shm);
-    cursor_theme_scale = buffer_scale;
+    cursor_theme = wl_cursor_theme_load(theme, size * scale, shm);
+    cursor_theme_scale = scale;
   }
   if (cursor_theme == nullptr) return;
   wl_cursor* arrow = wl_cursor_theme_get_cursor(cursor_theme, "left_ptr");
@@ -317,14 +319,14 @@ void WaylandPlatform::Impl::ShowCursor() {
   wl_buffer* buffer = wl_cursor_image_get_buffer(image);
   if (buffer == nullptr) return;
   if (cursor_surface == nullptr) cursor_surface = wl_compositor_create_surface(compositor);
-  wl_surface_set_buffer_scale(cursor_surface, buffer_scale);
+  wl_surface_set_buffer_scale(cursor_surface, scale);
   wl_surface_attach(cursor_surface, buffer, 0, 0);
   wl_surface_damage_buffer(cursor_surface, 0, 0, static_cast<std::int32_t>(image->width),
                            static_cast<std::int32_t>(image->height));
   wl_surface_commit(cursor_surface);
   wl_pointer_set_cursor(pointer, pointer_serial, cursor_surface,
-                        static_cast<std::int32_t>(image->hotspot_x) / buffer_scale,
-                        static_cast<std::int32_t>(image->hotspot_y) / buffer_scale);
+                        static_cast<std::int32_t>(image->hotspot_x) / scale,
+                        static_cast<std::int32_t>(image->hotspot_y) / scale);
 }
 
 void WaylandPlatform::Impl::DropCursor() {
