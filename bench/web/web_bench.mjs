@@ -24,6 +24,7 @@ import {gzipSync} from 'node:zlib';
 import {
   catalog,
   framesDir,
+  kInterior,
   launchBrowser,
   PNG,
   siteDir,
@@ -125,16 +126,36 @@ async function loadToFirstFrame(browser, url, x, y) {
   }
 }
 
+// Where a page shows Image1's top-left, in CSS pixels: its canvas's, inside the
+// viewer's border (`interior`), read from a load of its own.
+async function pictureOrigin(browser, url, interior) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({width: 800, height: 600});
+    await page.goto(url, {waitUntil: 'load'});
+    const box = await page.evaluate(() => {
+      const {left, top} = document.getElementById('picture').getBoundingClientRect();
+      return [left, top];
+    });
+    return box.map(at => Math.round(at) + interior);
+  } finally {
+    await context.close();
+  }
+}
+
 async function loadTimes(browser, siteUrl, minimalUrl) {
   const viewer = [];
   const minimal = [];
+  const viewerAt = await pictureOrigin(browser, siteUrl, kInterior);
+  const minimalAt = await pictureOrigin(browser, minimalUrl, 0);
   // One of each first, unmeasured: the browser's own first-use costs.
-  await loadToFirstFrame(browser, siteUrl, 18, 18);
-  await loadToFirstFrame(browser, minimalUrl, 18, 18);
+  await loadToFirstFrame(browser, siteUrl, ...viewerAt);
+  await loadToFirstFrame(browser, minimalUrl, ...minimalAt);
   for (let i = 0; i < runs; ++i) {
     const pair = [
-      async () => viewer.push(await loadToFirstFrame(browser, siteUrl, 18, 18)),
-      async () => minimal.push(await loadToFirstFrame(browser, minimalUrl, 18, 18)),
+      async () => viewer.push(await loadToFirstFrame(browser, siteUrl, ...viewerAt)),
+      async () => minimal.push(await loadToFirstFrame(browser, minimalUrl, ...minimalAt)),
     ];
     if (i % 2) pair.reverse();
     for (const run of pair) await run();

@@ -52,16 +52,51 @@ async function expectScale(viewer, scale, what) {
   assert.ok((await viewer.shown()) >= 0, `${what}: every frame pixel a whole block`);
 }
 
-// [width, height] CSS pixels at `ratio` device pixels each, and the scale expected.
-for (const [screen, ratio, scale] of [
-  [[390, 844], 3, 2], // a phone upright: the width decides
-  [[844, 390], 3, 2], // turned: the height does, the controls beside the picture
-  [[1024, 768], 2, 3],
-  [[1280, 800], 1, 2],
-  [[1920, 1080], 1.5, 4],
+// Everything in the column beside the picture on the screen as the page opens: no
+// control or line of text cut by the window's edge, or scrolled out of it.
+async function expectWholeColumn(viewer) {
+  const {view, scrolled, cut} = await viewer.page.evaluate(() => {
+    const page = document.documentElement;
+    const cut = [];
+    for (const element of document.querySelectorAll('#heading *, #controls *, #more *')) {
+      const box = element.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) continue; // folded away or hidden
+      if (
+        box.left < 0 ||
+        box.top < 0 ||
+        box.right > page.clientWidth ||
+        box.bottom > page.clientHeight
+      ) {
+        cut.push(
+          `${element.localName} "${element.textContent.trim().slice(0, 30)}" to ${box.bottom}`,
+        );
+      }
+    }
+    return {
+      view: [page.clientWidth, page.clientHeight],
+      scrolled: [page.scrollWidth, page.scrollHeight],
+      cut,
+    };
+  });
+  assert.deepEqual(cut, [], `cut at ${view}`);
+  assert.deepEqual(scrolled, view, 'the page has nothing to scroll');
+}
+
+// [width, height] CSS pixels at `ratio` device pixels each, the scale expected, and
+// whether the column beside the picture is whole on the screen too (a desktop's window;
+// on a phone, and at 200% on a small screen, the page scrolls to its end).
+for (const [screen, ratio, scale, wholeColumn] of [
+  [[390, 844], 3, 2, false], // a phone upright: the width decides
+  [[844, 390], 3, 2, false], // turned: the height does, the controls beside the picture
+  [[1024, 768], 2, 3, false],
+  [[1280, 800], 1, 2, true],
+  [[1920, 1080], 1.5, 4, true],
 ]) {
-  test(`${screen.join(' x ')} at ${ratio}: the whole picture at scale ${scale}`, () =>
-    withViewer({screen, ratio}, viewer => expectScale(viewer, scale, 'as it opens')));
+  test(`${screen.join(' x ')} at ${ratio}: the whole picture at scale ${scale}${wholeColumn ? ', the whole column beside it' : ''}`, () =>
+    withViewer({screen, ratio}, async viewer => {
+      await expectScale(viewer, scale, 'as it opens');
+      if (wholeColumn) await expectWholeColumn(viewer);
+    }));
 }
 
 test('resized and zoomed, the page takes the scale that now fits', () =>

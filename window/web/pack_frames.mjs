@@ -26,6 +26,12 @@ for (let i = 1; i <= Number(count); ++i) {
     process.stderr.write(`pack_frames.mjs: built-in frame is empty: ${name}\n`);
     process.exit(1);
   }
+  // The page decodes them as the browser shows any image: a colour profile would have
+  // their colours converted.
+  if (jpeg.includes('ICC_PROFILE\0')) {
+    process.stderr.write(`pack_frames.mjs: built-in frame carries a colour profile: ${name}\n`);
+    process.exit(1);
+  }
   const header = Buffer.from([0x6c, 0x74, 0x00, 0x00, 0, 0, 0, 0]);
   header.writeUInt32LE(jpeg.length, 4);
   records.push(header, jpeg);

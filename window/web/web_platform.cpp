@@ -34,6 +34,7 @@ EM_JS(void, sf_page_draw, (int picture, int x, int y, int scale),
       { SFPage.draw(picture, x, y, scale); });
 EM_JS(void, sf_page_present, (int picture, int x, int y, int scale),
       { SFPage.present(picture, x, y, scale); });
+EM_ASYNC_JS(void, sf_page_await_shown, (), { await SFPage.awaitShown(); });
 EM_JS(void, sf_page_ask_refresh, (), { SFPage.askRefresh(); });
 EM_JS(int, sf_page_refresh_pending, (), { return SFPage.refreshPending(); });
 EM_ASYNC_JS(int, sf_page_await_refresh, (double milliseconds),
@@ -136,10 +137,17 @@ void WebPlatform::FillRect(std::uint32_t colour, const Rect& rect) {
 
 void WebPlatform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
   sf_page_draw(static_cast<int>(picture), x, y, scale);
+  drawn_ = true;
 }
 
 void WebPlatform::Flush() {
-  // The browser shows what the canvas holds whenever the loop waits: nothing to push.
+  // The browser shows what the canvas holds whenever the loop waits. The first frame
+  // is waited for: the loop goes on to take every other frame, and work on the page's
+  // thread meanwhile would hold the first one back from the screen.
+  if (drawn_ && !shown_) {
+    shown_ = true;
+    sf_page_await_shown();
+  }
 }
 
 void WebPlatform::PresentPicture(PlatformPicture picture, int x, int y, int scale) {

@@ -53,6 +53,9 @@ class WebPlatform final : public Platform {
  private:
   PlatformEvents* events_ = nullptr;
   bool opened_ = false;
+  // A picture has been drawn, and the browser has since shown the canvas.
+  bool drawn_ = false;
+  bool shown_ = false;
 };
 
 // The page address's query, part by part and decoded: "?stereo=anaglyph&scale=2" gives

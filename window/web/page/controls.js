@@ -80,7 +80,7 @@ Object.assign(SFPage, {
     } catch {
       // storage refused (a private window's rules): it stays open
     }
-    this.element('controls').hidden = false;
+    this.element('controls').classList.remove('waiting');
   },
 
   hideControls() {

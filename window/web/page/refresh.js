@@ -8,6 +8,8 @@ const ASSUMED_REFRESH_MS = 1000 / 60;
 const SHORTEST_REFRESH_MS = 4;
 // Refreshes seen within one and a half periods are one period apart, not two.
 const ONE_PERIOD_APART = 1.5;
+// The longest the first frame is waited for before the program goes on.
+const MOST_SHOWN_WAIT_MS = 100;
 
 Object.assign(SFPage, {
   // The frame waiting for the next animation frame, the request made for it, whoever
@@ -95,6 +97,21 @@ Object.assign(SFPage, {
         this.cancel(timer);
         resolve(came);
       };
+    });
+  },
+
+  // Once the browser has made a frame of what the canvas holds now: the task after the
+  // next animation frame's, in which the page's frame is painted and committed.
+  awaitShown() {
+    if (this.over) return Promise.resolve();
+    // A hidden page makes no frames: not waited for long.
+    return new Promise(resolve => {
+      setTimeout(resolve, MOST_SHOWN_WAIT_MS);
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(null);
+      });
     });
   },
 

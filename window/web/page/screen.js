@@ -105,7 +105,8 @@ Object.assign(SFPage, {
   // over each other (upright), or less the column beside it (turned sideways); less the
   // page's padding and the focus ring's margin either way. The layout of everything
   // but the picture does not depend on the picture's size, so the room is the same
-  // whatever size the canvas has now.
+  // whatever size the canvas has now; the controls have their place before they are
+  // shown (index.html), as the viewer asks before it opens.
   room() {
     const page = this.element('page');
     const style = getComputedStyle(page);
@@ -114,16 +115,14 @@ Object.assign(SFPage, {
     const margin = parseFloat(canvasStyle.marginLeft) + parseFloat(canvasStyle.marginRight);
     let width = document.documentElement.clientWidth - px('paddingLeft') - px('paddingRight');
     let height = document.documentElement.clientHeight - px('paddingTop') - px('paddingBottom');
-    // The controls count before they are shown, as the viewer asks before it opens.
-    const controls = this.element('controls');
-    const shown = !controls.hidden;
-    controls.hidden = false;
     if (matchMedia('(orientation: landscape)').matches) {
       width -= this.element('heading').offsetWidth + px('columnGap');
     } else {
-      height -= this.element('heading').offsetHeight + controls.offsetHeight + 2 * px('rowGap');
+      height -=
+        this.element('heading').offsetHeight +
+        this.element('controls').offsetHeight +
+        2 * px('rowGap');
     }
-    controls.hidden = !shown;
     // Less the canvas's spare beyond the window, up to a CSS pixel at the usual ratios.
     const ratio = this.pixelRatio();
     this.lastRoom = [
