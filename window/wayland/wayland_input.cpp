@@ -208,8 +208,8 @@ void WaylandPlatform::Impl::ReportKey(std::uint32_t key) {
   // A function key is the same key at every level: Shift must not make it another
   // keysym, nor none, in keymaps that give it levels.
   const xkb_keysym_t* plain = nullptr;
-  const xkb_layout_index_t layout = xkb_state_key_get_layout(key_state, code);
-  if (xkb_keymap_key_get_syms_by_level(keymap, code, layout, 0, &plain) > 0 &&
+  const xkb_layout_index_t key_layout = xkb_state_key_get_layout(key_state, code);
+  if (xkb_keymap_key_get_syms_by_level(keymap, code, key_layout, 0, &plain) > 0 &&
       plain[0] >= XKB_KEY_F1 && plain[0] <= XKB_KEY_F24) {
     events->FunctionKey(static_cast<int>(plain[0] - XKB_KEY_F1) + 1, shift);
     return;
