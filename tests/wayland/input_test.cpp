@@ -71,12 +71,7 @@ class WaylandInput : public ::testing::Test {
     const std::vector<std::string> client = sway_->ClientEnvironment();
     env.insert(env.begin(), client.begin(), client.end());
     program_ = std::make_unique<xharness::Process>(SF_VIEWER_PATH, env, args);
-    // sway places a window again once its first buffer gives it its size.
-    const auto deadline = Clock::now() + 10s;
-    std::optional<SwayWindow> window;
-    do {
-      window = sway_->FindWindow("straight-four", 10s);
-    } while (window && window->width != kClientWidth && Clock::now() < deadline);
+    const std::optional<SwayWindow> window = sway_->FindPlacedWindow("straight-four", kClientWidth);
     ASSERT_TRUE(window) << "no window; the program said: " << program_->StandardError();
     window_ = *window;
     place_ = InWindow();

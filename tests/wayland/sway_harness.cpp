@@ -238,6 +238,15 @@ std::string Sway::Message(const std::vector<std::string>& args) const {
   return Run("swaymsg", all);
 }
 
+std::optional<SwayWindow> Sway::FindPlacedWindow(const std::string& app_id, int width) const {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  std::optional<SwayWindow> window;
+  do {
+    window = FindWindow(app_id, std::chrono::seconds(10));
+  } while (window && window->width != width && Clock::now() < deadline);
+  return window;
+}
+
 std::optional<SwayWindow> Sway::FindWindow(const std::string& app_id,
                                            std::chrono::milliseconds timeout) const {
   const auto deadline = Clock::now() + timeout;

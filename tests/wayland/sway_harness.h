@@ -63,6 +63,9 @@ class Sway {
   // The window whose app_id is `app_id`, looked for until `timeout`.
   std::optional<SwayWindow> FindWindow(const std::string& app_id,
                                        std::chrono::milliseconds timeout) const;
+  // The same, once sway has placed it again at `width` (it does when the first buffer
+  // gives the window its size); as last seen if it never comes to that width.
+  std::optional<SwayWindow> FindPlacedWindow(const std::string& app_id, int width) const;
   // A rectangle of the screen given in the output's logical pixels, as grim takes it,
   // and read in its device pixels (twice as wide and high at scale 2).
   Screenshot Grab(int x, int y, int width, int height) const;

@@ -48,12 +48,7 @@ class WaylandViewer : public ::testing::Test {
     scale_ = scale;
     program_ =
         std::make_unique<xharness::Process>(SF_VIEWER_PATH, sway_->ClientEnvironment(), args);
-    // sway places a window again once its first buffer gives it its size.
-    const auto deadline = Clock::now() + 10s;
-    std::optional<SwayWindow> window;
-    do {
-      window = sway_->FindWindow("straight-four", 10s);
-    } while (window && window->width != kClientWidth && Clock::now() < deadline);
+    const std::optional<SwayWindow> window = sway_->FindPlacedWindow("straight-four", kClientWidth);
     ASSERT_TRUE(window) << "no window; the program said: " << program_->StandardError();
     window_ = *window;
   }

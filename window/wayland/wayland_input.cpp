@@ -249,11 +249,11 @@ void WaylandPlatform::Impl::StartRepeat(std::uint32_t key, std::uint32_t time) {
   // 1/rate of a second.
   const auto delay = std::chrono::milliseconds(std::max(repeat_delay, 1));
   const auto interval = std::chrono::nanoseconds(std::chrono::seconds(1)) / repeat_rate;
-  const auto spec = [](std::chrono::nanoseconds span) {
+  const auto as_timespec = [](std::chrono::nanoseconds span) {
     return timespec{static_cast<time_t>(span.count() / 1'000'000'000),
                     static_cast<long>(span.count() % 1'000'000'000)};
   };
-  const itimerspec arm{spec(interval), spec(delay)};
+  const itimerspec arm{as_timespec(interval), as_timespec(delay)};
   if (timerfd_settime(repeat_timer, 0, &arm, nullptr) != 0) return;
   repeating = true;
   repeat_key = key;
