@@ -174,9 +174,7 @@ void Viewer::AwaitRefresh() {
   awaiting_refresh_ = false;
   const auto floor = last_pass_ + kShortestPass;
   if (clock_.Now() < floor) clock_.SleepUntil(floor);
-  const TimePoint now = clock_.Now();
-  last_gap_ = now - last_pass_;
-  last_pass_ = now;
+  last_pass_ = clock_.Now();
 }
 
 void Viewer::ShowFrame(const Picture& picture) {
@@ -194,12 +192,9 @@ void Viewer::ShowFrame(const Picture& picture) {
   AwaitRefresh();
   const Shown shown = ShownFor(picture.holder);
   if (shown == drawn_) {
-    // Nothing to draw. A stopped engine whose loop comes round faster than the display
-    // is held to one pass a refresh by asking to hear of the next one; at a slower pace
-    // the question would only wake the program (and the compositor) for nothing, so a
-    // window at rest asks nothing at all.
-    if (options_.pace_to_refresh && platform_.KnowsRefreshes() &&
-        last_gap_ < 2 * platform_.RefreshPeriod()) {
+    // Nothing to draw; only ask to hear of the next refresh, so that an idle engine
+    // still makes at most one pass a refresh.
+    if (options_.pace_to_refresh && platform_.KnowsRefreshes()) {
       platform_.RequestRefresh();
       awaiting_refresh_ = true;
     }

@@ -231,8 +231,6 @@ class Viewer final : public WindowPort, private PlatformEvents {
   bool awaiting_refresh_ = false;      // a refresh was asked for and has not been seen
   std::optional<RefreshPacer> pacer_;  // where the platform cannot wait for refreshes
   TimePoint last_pass_{};
-  // From the pass before to the last one: how fast the engine's loop comes round.
-  std::chrono::nanoseconds last_gap_{};
 };
 
 // The program on `platform` and `system`, from the arguments after its name (in `form`)

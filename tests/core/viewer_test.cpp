@@ -117,40 +117,6 @@ TEST(viewer_test, paints_the_border_then_the_frame_and_skips_a_same_frame_redraw
   EXPECT_EQ(repaint[7], "draw 101 at 4,4 x2");
 }
 
-// A stopped engine shows the same frame pass after pass. Only a loop that comes round
-// faster than the display needs the next refresh to hold it back; at the animation's
-// own pace the question would wake the program and the compositor eight times a second
-// for nothing.
-TEST(viewer_test, an_unchanged_frame_asks_for_a_refresh_only_when_the_loop_outruns_the_display) {
-  struct Case {
-    std::chrono::milliseconds gap;  // from one pass's end to the next pass
-    bool asks;
-  };
-  for (const Case c :
-       {Case{std::chrono::milliseconds(0), true}, Case{std::chrono::milliseconds(20), true},
-        Case{std::chrono::milliseconds(125), false},
-        Case{std::chrono::milliseconds(1000), false}}) {
-    SCOPED_TRACE(c.gap.count());
-    RecordingPlatform platform;
-    FakeClock clock;
-    AnimationState state;
-    Viewer viewer(platform, clock, state, {});
-    const Picture& one = viewer.HolderPicture(1);
-    viewer.ShowFrame(one);
-    viewer.ShowFrame(one);
-    int asked = 0;
-    for (int pass = 0; pass < 3; ++pass) {
-      clock.now += c.gap;
-      const std::size_t mark = platform.log.size();
-      viewer.ShowFrame(one);
-      const std::vector<std::string> lines = From(platform.log, mark);
-      asked += static_cast<int>(std::count(lines.begin(), lines.end(), "request refresh"));
-      EXPECT_EQ(std::count(lines.begin(), lines.end(), "present 101 at 2,2 x1"), 0);
-    }
-    EXPECT_EQ(asked, c.asks ? 3 : 0);
-  }
-}
-
 TEST(viewer_test, without_refreshes_of_its_own_a_platform_is_paced_by_the_clock) {
   RecordingPlatform platform;
   FakeClock clock;
