@@ -41,13 +41,15 @@ class WaylandViewer : public ::testing::Test {
  protected:
   // Starts the program in its own sway, at the output's `scale`, and waits for its
   // window.
-  void Start(int scale = 1, const std::vector<std::string>& args = {}) {
+  void Start(int scale = 1, const std::vector<std::string>& args = {},
+             const std::vector<std::string>& env = {}) {
     sway_ = std::make_unique<Sway>();
     if (scale != 1) sway_->Message({"output", "HEADLESS-1", "scale", std::to_string(scale)});
     sway_->KeepKeyboard();
     scale_ = scale;
-    program_ =
-        std::make_unique<xharness::Process>(SF_VIEWER_PATH, sway_->ClientEnvironment(), args);
+    std::vector<std::string> environment = sway_->ClientEnvironment();
+    environment.insert(environment.end(), env.begin(), env.end());
+    program_ = std::make_unique<xharness::Process>(SF_VIEWER_PATH, environment, args);
     const std::optional<SwayWindow> window = sway_->FindPlacedWindow("straight-four", kClientWidth);
     ASSERT_TRUE(window) << "no window; the program said: " << program_->StandardError();
     window_ = *window;
@@ -149,6 +151,36 @@ TEST_F(WaylandViewer, KeysStepTheStoppedEngineAndEscapeEnds) {
   ASSERT_TRUE(status) << "Escape did not end the program";
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 0);
+}
+
+// A window at rest asks the compositor for nothing: a frame callback goes with each
+// picture put up and with none of the passes that show the same one, so the compositor
+// is not woken eight times a second to repaint what has not changed. Counted per picture
+// in the protocol's own log, not per second.
+TEST_F(WaylandViewer, AtRestAsksForNoFrameCallbacks) {
+  Start(1, {}, {"WAYLAND_DEBUG=client"});
+  int frame = Stop();
+  ASSERT_NE(frame, kNoFrame) << "'*' did not stop the engine";
+  const auto callbacks_asked = [&] {
+    const std::string log = program_->StandardError();
+    std::size_t count = 0;
+    for (auto at = log.find("-> wl_surface@"); at != std::string::npos;
+         at = log.find("-> wl_surface@", at + 1)) {
+      const auto end = log.find('\n', at);
+      if (log.compare(log.find('.', at), 7, ".frame(") == 0 && log.find('.', at) < end) ++count;
+    }
+    return count;
+  };
+  const std::size_t before = callbacks_asked();
+  constexpr std::size_t kSteps = 3;
+  for (std::size_t step = 0; step < kSteps; ++step) {
+    sway_->Type(".");
+    const int now = AwaitFrameOtherThan(frame);
+    ASSERT_EQ(now, Stepped(frame, 1)) << "'.' from frame " << frame;
+    ASSERT_TRUE(Holds(now)) << "'.' did not leave the engine stopped";
+    frame = now;
+  }
+  EXPECT_LE(callbacks_asked() - before, kSteps);
 }
 
 TEST_F(WaylandViewer, TheCompositorsCloseEndsIt) {

@@ -155,6 +155,9 @@ struct WaylandPlatform::Impl {
   PictureSlots<Picture> pictures;
 
   wl_callback* frame_callback = nullptr;  // asked and not yet answered
+  // The refresh asked for while nothing new was on its way to the screen, as the clock
+  // expects it.
+  std::optional<Clock::time_point> refresh_by_clock;
 
   // Input: the seat's devices, taken as it offers them, and what they hold.
   wl_keyboard* keyboard = nullptr;

@@ -376,8 +376,14 @@ std::chrono::nanoseconds WaylandPlatform::RefreshPeriod() {
 
 void WaylandPlatform::RequestRefresh() {
   Impl& w = *impl_;
-  w.AskFrameCallback();
-  wl_surface_commit(w.surface);
+  if (w.configured && w.damage.width > 0 && w.damage.height > 0) {
+    w.Commit(true);  // what was just drawn, with the callback that says it is shown
+  } else if (w.frame_callback == nullptr) {
+    // Nothing new for the screen: a callback would need a commit of nothing, which has
+    // the compositor repaint for no one. A window at rest keeps the pace by the clock
+    // instead, a refresh period as the compositor last gave it.
+    w.refresh_by_clock = std::chrono::steady_clock::now() + RefreshPeriod();
+  }
 }
 
 bool WaylandPlatform::AwaitRefresh(std::chrono::steady_clock::time_point deadline) {

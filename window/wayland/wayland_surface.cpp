@@ -180,6 +180,7 @@ void WaylandPlatform::Impl::CopyCanvasInto(Buffer& buffer) const {
 }
 
 void WaylandPlatform::Impl::AskFrameCallback() {
+  refresh_by_clock.reset();  // the compositor's answer is the better one
   if (frame_callback != nullptr) wl_callback_destroy(frame_callback);
   frame_callback = wl_surface_frame(surface);
   wl_callback_add_listener(frame_callback, &kFrameListener, this);
@@ -192,6 +193,15 @@ void WaylandPlatform::Impl::FrameDone() {
 
 bool WaylandPlatform::Impl::AwaitFrame(Clock::time_point deadline) {
   wl_display_flush(display);
+  if (frame_callback == nullptr && refresh_by_clock) {
+    const Clock::time_point due = *refresh_by_clock;
+    refresh_by_clock.reset();
+    for (auto now = Clock::now(); now < std::min(due, deadline); now = Clock::now()) {
+      if (TerminationRequested()) return false;
+      ReadEvents(std::chrono::ceil<std::chrono::milliseconds>(std::min(due, deadline) - now));
+    }
+    return due <= deadline;
+  }
   while (frame_callback != nullptr) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
