@@ -63,13 +63,35 @@ Rect Canvas::Draw(const std::vector<std::uint32_t>& picture, int picture_width, 
   const int right = std::min(x + picture_width * scale, width);
   const int bottom = std::min(y + picture_height * scale, height);
   if (right <= left || bottom <= top) return {0, 0, 0, 0};
+  // Each canvas pixel takes the picture pixel it lies in: whole blocks, never blended.
+  // A picture row is magnified once, into the first canvas row of its blocks; the other
+  // rows of those blocks are copies of it. This is most of a frame's work, done at every
+  // frame, so no pixel is worked out twice.
+  const auto span = static_cast<std::size_t>(right - left);
+  const std::uint32_t* made = nullptr;  // the row magnified last, and which picture row
+  int made_from = -1;
   for (int row = top; row < bottom; ++row) {
-    // Each canvas pixel takes the picture pixel it lies in: whole blocks, never blended.
-    const auto* source = picture.data() + static_cast<std::size_t>((row - y) / scale) *
-                                              static_cast<std::size_t>(picture_width);
-    auto* target = pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-    for (int column = left; column < right; ++column)
-      target[column] = source[(column - x) / scale];
+    std::uint32_t* target =
+        pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + left;
+    const int from = (row - y) / scale;
+    if (from == made_from) {
+      std::memcpy(target, made, span * sizeof *target);
+      continue;
+    }
+    const std::uint32_t* source =
+        picture.data() + static_cast<std::size_t>(from) * static_cast<std::size_t>(picture_width);
+    if (scale == 1) {
+      std::memcpy(target, source + (left - x), span * sizeof *target);
+    } else {
+      for (int column = left; column < right;) {
+        const int pixel = (column - x) / scale;
+        const int block_end = std::min(right, x + (pixel + 1) * scale);
+        std::fill(target + (column - left), target + (block_end - left), source[pixel]);
+        column = block_end;
+      }
+    }
+    made = target;
+    made_from = from;
   }
   return {left, top, right - left, bottom - top};
 }
