@@ -369,8 +369,10 @@ int main(int argc, char** argv) {
         ratio(viewer_running.cpu_percent, reference_running.cpu_percent) <= 1.15 ? "PASS" : "FAIL");
     std::printf("  at rest                      viewer %s\n", PhaseText(viewer_rest).c_str());
     std::printf("                               reference %s\n", PhaseText(reference_rest).c_str());
-    std::printf("    CPU                        %.2f times the reference's\n",
-                ratio(viewer_rest.cpu_percent, reference_rest.cpu_percent));
+    // The reference wakes for nothing at all, so a ratio would say nothing: the viewer's
+    // own figure against its target.
+    std::printf("    the viewer's CPU           %.3f%% of a core  target <= 1%%  %s\n",
+                viewer_rest.cpu_percent, viewer_rest.cpu_percent <= 1 ? "PASS" : "FAIL");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "wayland_bench: %s\n", error.what());
     return 1;
