@@ -202,19 +202,22 @@ StartUp RunOnce(const Sway& sway, WindowEvents& events, const char* path, const 
                              program.StandardError());
   }
   std::this_thread::sleep_for(settle);
+  // The high-water mark since exec: the wait's figure would count the benchmark's own
+  // pages the child had between fork and exec.
+  const long peak_kb = sf::bench::StatusKb(program.pid(), "VmHWM");
   program.Signal(SIGTERM);
-  const auto status = program.Wait(10s);
+  program.Wait(10s);
   if (!events.Await("close", app_id, 10s)) {
     throw std::runtime_error(std::string("the window of ") + path + " did not close");
   }
-  return {std::chrono::duration<double, std::milli>(*mapped - program.started()).count(),
-          status ? status->max_rss_kb : 0};
+  return {std::chrono::duration<double, std::milli>(*mapped - program.started()).count(), peak_kb};
 }
 
 // The frame shown inside the window's border, as grim reads it once sway has placed the
 // window: 0 to 17, or -1 if none is seen within `timeout`.
 int Shown(const Sway& sway, const char* app_id, std::chrono::milliseconds timeout = 0ms) {
-  static const sf::xharness::FrameCatalog catalog(sf::DecodeBuiltinFrames());
+  // Made for each look, not kept: the programs measured are forked from this one.
+  const sf::xharness::FrameCatalog catalog(sf::DecodeBuiltinFrames());
   const auto window = sway.FindPlacedWindow(app_id, sf::kClientWidth);
   if (!window) return -1;
   const auto deadline = Clock::now() + timeout;
