@@ -13,7 +13,8 @@
 // wake-ups (context switches) beside it: at rest both should be nearly none. The load
 // average is printed beside each figure.
 //
-//   wayland_bench [START-UPS]    (31 of each program by default)
+//   wayland_bench [START-UPS [VIEWER]]    (31 of each program by default; this build's
+//                                          viewer unless another is named)
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -276,8 +277,9 @@ std::string PhaseText(const Phase& phase) {
 
 int main(int argc, char** argv) {
   const int start_ups = argc > 1 ? std::atoi(argv[1]) : 31;
-  if (argc > 2 || start_ups <= 0) {
-    std::fprintf(stderr, "usage: wayland_bench [START-UPS]\n");
+  const char* viewer_path = argc > 2 ? argv[2] : SF_VIEWER_PATH;
+  if (argc > 3 || start_ups <= 0 || access(viewer_path, X_OK) != 0) {
+    std::fprintf(stderr, "usage: wayland_bench [START-UPS [VIEWER]]\n");
     return 2;
   }
   try {
@@ -289,8 +291,8 @@ int main(int argc, char** argv) {
 
     // Once each before the figures: what the first commit shows, and the files warm.
     std::printf("first frames ...\n");
-    for (const auto& [path, id] : {std::pair{SF_WL_SHM_REFERENCE_PATH, kReferenceId},
-                                   std::pair{SF_VIEWER_PATH, kViewerId}}) {
+    for (const auto& [path, id] :
+         {std::pair{SF_WL_SHM_REFERENCE_PATH, kReferenceId}, std::pair{viewer_path, kViewerId}}) {
       Process program(path, sway.ClientEnvironment());
       if (!events.Await("new", id, 20s)) {
         throw std::runtime_error(std::string("no window from ") + path + ": " +
@@ -312,7 +314,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < start_ups; ++i) {
       const StartUp reference =
           RunOnce(sway, events, SF_WL_SHM_REFERENCE_PATH, kReferenceId, 300ms);
-      const StartUp viewer = RunOnce(sway, events, SF_VIEWER_PATH, kViewerId, kSettle);
+      const StartUp viewer = RunOnce(sway, events, viewer_path, kViewerId, kSettle);
       reference_ms.push_back(reference.first_frame_ms);
       viewer_ms.push_back(viewer.first_frame_ms);
       reference_kb = std::max(reference_kb, reference.peak_rss_kb);
@@ -324,7 +326,7 @@ int main(int argc, char** argv) {
     auto reference = Started(sway, events, SF_WL_SHM_REFERENCE_PATH, kReferenceId, {"--animate"});
     const Phase reference_running = Measure(reference->pid());
     Stop(std::move(reference), events, kReferenceId);
-    auto viewer = Started(sway, events, SF_VIEWER_PATH, kViewerId);
+    auto viewer = Started(sway, events, viewer_path, kViewerId);
     const Phase viewer_running = Measure(viewer->pid());
 
     std::printf("at rest: the viewer after \"*\", then the reference ...\n");
