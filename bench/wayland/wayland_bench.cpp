@@ -53,6 +53,8 @@ constexpr auto kPhase = 10s;
 // The viewer loads its other frames after the first; its start-up run is steady after.
 constexpr auto kSettle = 1500ms;
 constexpr double kFramesPerSecond = 8.0;
+// Between one program's end and the next one's start.
+constexpr auto kQuiet = 300ms;
 constexpr char kViewerId[] = "straight-four";
 constexpr char kReferenceId[] = "wl-shm-reference";
 
@@ -211,6 +213,9 @@ StartUp RunOnce(const Sway& sway, WindowEvents& events, const char* path, const 
   if (!events.Await("close", app_id, 10s)) {
     throw std::runtime_error(std::string("the window of ") + path + " did not close");
   }
+  // sway redraws the output once the window is gone: the next program should not start
+  // against that.
+  std::this_thread::sleep_for(kQuiet);
   return {std::chrono::duration<double, std::milli>(*mapped - program.started()).count(), peak_kb};
 }
 
@@ -312,9 +317,17 @@ int main(int argc, char** argv) {
     long viewer_kb = 0, reference_kb = 0;
     const double load_before = LoadAverage();
     for (int i = 0; i < start_ups; ++i) {
-      const StartUp reference =
-          RunOnce(sway, events, SF_WL_SHM_REFERENCE_PATH, kReferenceId, 300ms);
-      const StartUp viewer = RunOnce(sway, events, viewer_path, kViewerId, kSettle);
+      // Each first as often as second: a program started just after another has ended
+      // is measured a little slower (the same program measured against itself in turns
+      // came out 1.16 to 1.25 times).
+      StartUp reference, viewer;
+      if (i % 2 == 0) {
+        reference = RunOnce(sway, events, SF_WL_SHM_REFERENCE_PATH, kReferenceId, 300ms);
+        viewer = RunOnce(sway, events, viewer_path, kViewerId, kSettle);
+      } else {
+        viewer = RunOnce(sway, events, viewer_path, kViewerId, kSettle);
+        reference = RunOnce(sway, events, SF_WL_SHM_REFERENCE_PATH, kReferenceId, 300ms);
+      }
       reference_ms.push_back(reference.first_frame_ms);
       viewer_ms.push_back(viewer.first_frame_ms);
       reference_kb = std::max(reference_kb, reference.peak_rss_kb);
