@@ -10,8 +10,8 @@
 //     two pictures in turns at that pace, paced by frame callbacks;
 //   - CPU at rest: the viewer after "*" against the reference showing its one picture.
 // CPU is read from the scheduler (each thread's schedstat) over ten seconds, with the
-// wake-ups (context switches) beside it: at rest both should be nearly none. The load
-// average is printed beside each figure.
+// wake-ups (context switches) beside it, which tell a loop's own waits from frames. The
+// load average is printed beside each figure.
 //
 //   wayland_bench [START-UPS [VIEWER]]    (31 of each program by default; this build's
 //                                          viewer unless another is named)
