@@ -7,9 +7,16 @@
 
 namespace sf {
 
+std::string BuiltinFrameName(int holder) {
+  return "Image" + std::to_string(holder);
+}
+
+std::span<const std::uint8_t> BuiltinFrameJpeg(int holder) {
+  return ReadPictureRecord(BuiltinRecord(holder), BuiltinFrameName(holder));
+}
+
 DecodedFrame DecodeBuiltinFrame(int holder) {
-  const std::string name = "Image" + std::to_string(holder);
-  return DecodeFrameJpeg(ReadPictureRecord(BuiltinRecord(holder), name), name);
+  return DecodeFrameJpeg(BuiltinFrameJpeg(holder), BuiltinFrameName(holder));
 }
 
 std::vector<DecodedFrame> DecodeBuiltinFrames() {

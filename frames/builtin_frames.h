@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace sf {
@@ -25,6 +27,12 @@ class FrameError : public std::runtime_error {
 // and show the first frame before the others are decoded. Throws FrameError if the
 // record or the image is bad; never returns a half-decoded picture.
 DecodedFrame DecodeBuiltinFrame(int holder);
+
+// The name a frame's faults are told by ("Image7"), and its JPEG stream as the record
+// carries it, the record checked as DecodeBuiltinFrame checks it (FrameError), for a
+// backend whose system decodes the stream itself.
+std::string BuiltinFrameName(int holder);
+std::span<const std::uint8_t> BuiltinFrameJpeg(int holder);
 
 // All eighteen in holder order (entry 0 is Image1), for tests and benchmarks.
 std::vector<DecodedFrame> DecodeBuiltinFrames();

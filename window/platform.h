@@ -156,6 +156,11 @@ class Platform {
   // 512 x 384, a picture woven in the screen's pixels that times the scale) and keeps it
   // in the cheapest form the system can draw from, until DropPicture. Throws WindowError.
   virtual PlatformPicture TakePicture(const DecodedFrame& picture, int width, int height) = 0;
+  // Built-in frame `holder` as a picture just as it is built in (512 x 384), where the
+  // system decodes its JPEG into a picture quicker than the frame's pixels can go through
+  // the program and TakePicture (a browser, which would read its decoder's pixels back);
+  // nullopt where it has no such way. Throws FrameError as DecodeBuiltinFrame does.
+  virtual std::optional<PlatformPicture> TakeBuiltinFrame(int /*holder*/) { return std::nullopt; }
   virtual void DropPicture(PlatformPicture picture) = 0;
   // Draws at once into the window: a rectangle of one colour, or `picture` with its
   // top-left at (x, y), each of its pixels a `scale` x `scale` block, never smoothed.

@@ -77,6 +77,13 @@ int Viewer::ViewAt(TimePoint now) const {
 }
 
 Viewer::Taken Viewer::Make(int holder, const Made& made, const std::optional<Dressed>& dressed) {
+  // Shown just as it is built in: a system that makes the picture from the JPEG itself
+  // spares the program the pixels.
+  if (!dressed && made.mode == StereoMode::kCross && !made.swap && made.convergence == 0 &&
+      made.scale == 0 && !made.halves_apart) {
+    if (const std::optional<PlatformPicture> picture = platform_.TakeBuiltinFrame(holder))
+      return Taken{{*picture}, 1, made};
+  }
   const StereoSettings settings = SettingsFor(made);
   ComposeStereo(DecodeBuiltinFrame(holder), settings, composed_);
   const int scale = std::max(1, made.scale);  // the picture's pixels a frame pixel

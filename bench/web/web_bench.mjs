@@ -1,6 +1,10 @@
 // web_bench: the web viewer measured in headless Chromium, in one run.
 //
-//   node bench/web/web_bench.mjs [--runs N]
+//   node bench/web/web_bench.mjs [--runs N] [--load-only] [--against DIR]...
+//
+// --against DIR (any number of times): another build of the site, loaded in turns with
+// this one and the minimal page, as a change is only told apart from the machine's
+// noise within one run.
 //
 // - Load to the first frame on screen, against a minimal page that shows Image1 from
 //   the same JPEG bytes in a canvas: both served alike, loaded in turns into fresh
@@ -33,6 +37,10 @@ import {
 
 const here = dirname(fileURLToPath(import.meta.url));
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 15;
+const loadOnly = process.argv.includes('--load-only');
+const againstDirs = process.argv.flatMap((arg, i) =>
+  arg === '--against' && process.argv[i + 1] ? [process.argv[i + 1]] : [],
+);
 
 const median = values => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -144,30 +152,34 @@ async function pictureOrigin(browser, url, interior) {
   }
 }
 
-async function loadTimes(browser, siteUrl, minimalUrl) {
-  const viewer = [];
-  const minimal = [];
-  const viewerAt = await pictureOrigin(browser, siteUrl, kInterior);
-  const minimalAt = await pictureOrigin(browser, minimalUrl, 0);
+// `pages`: [{name, url, interior}], the minimal page last; the ratio of the first's
+// median to the minimal page's.
+async function loadTimes(browser, pages) {
+  for (const page of pages) {
+    page.at = await pictureOrigin(browser, page.url, page.interior);
+    page.times = [];
+  }
   // One of each first, unmeasured: the browser's own first-use costs.
-  await loadToFirstFrame(browser, siteUrl, ...viewerAt);
-  await loadToFirstFrame(browser, minimalUrl, ...minimalAt);
+  for (const page of pages) await loadToFirstFrame(browser, page.url, ...page.at);
   for (let i = 0; i < runs; ++i) {
-    const pair = [
-      async () => viewer.push(await loadToFirstFrame(browser, siteUrl, ...viewerAt)),
-      async () => minimal.push(await loadToFirstFrame(browser, minimalUrl, ...minimalAt)),
-    ];
-    if (i % 2) pair.reverse();
-    for (const run of pair) await run();
+    // Each page in turn, the order turned about every time, so that none always
+    // follows another.
+    const order = pages.map((_, k) => (k + i) % pages.length);
+    if (i % 2) order.reverse();
+    for (const k of order) {
+      const page = pages[k];
+      page.times.push(await loadToFirstFrame(browser, page.url, ...page.at));
+    }
   }
   console.log(`\nLoad to the first frame on screen, ${runs} runs each, in turns:`);
-  console.log(
-    `  viewer   median ${ms(median(viewer))} (${ms(Math.min(...viewer))} to ${ms(Math.max(...viewer))})`,
-  );
-  console.log(
-    `  minimal  median ${ms(median(minimal))} (${ms(Math.min(...minimal))} to ${ms(Math.max(...minimal))})`,
-  );
-  const ratio = median(viewer) / median(minimal);
+  const minimal = median(pages.at(-1).times);
+  for (const {name, times} of pages) {
+    console.log(
+      `  ${name.padEnd(8)} median ${ms(median(times))} (${ms(Math.min(...times))} to ${ms(Math.max(...times))})` +
+        (name === 'minimal' ? '' : `, ratio ${(median(times) / minimal).toFixed(2)}`),
+    );
+  }
+  const ratio = median(pages[0].times) / minimal;
   console.log(`  ratio    ${ratio.toFixed(2)} (target: at most 1.3)`);
   return ratio;
 }
@@ -283,24 +295,37 @@ copyFileSync(join(here, 'minimal.html'), join(minimalDir, 'index.html'));
 copyFileSync(join(framesDir, 'Image1.jpg'), join(minimalDir, 'Image1.jpg'));
 let siteServer;
 let minimalServer;
+const againstServers = [];
 try {
   siteServer = await serveApart(siteDir);
   minimalServer = await serveApart(minimalDir);
+  for (const dir of againstDirs) againstServers.push(await serveApart(dir));
   const site = {url: siteServer.url};
   statSync(join(siteDir, 'index.html'));
   transferSizes();
   const chromium = await launchBrowser();
   let ratio;
   try {
-    ratio = await loadTimes(chromium.browser, site.url, minimalServer.url);
+    ratio = await loadTimes(chromium.browser, [
+      {name: 'viewer', url: site.url, interior: kInterior},
+      ...againstServers.map((server, i) => ({
+        name: `against${i + 1}`,
+        url: server.url,
+        interior: kInterior,
+      })),
+      {name: 'minimal', url: minimalServer.url, interior: 0},
+    ]);
   } finally {
     await chromium.close();
   }
-  const cpuUse = await cpu(site, minimalServer.url);
-  const met = ratio <= 1.3 && cpuUse.ratio <= 1 && cpuUse.rest.renderer <= 1;
-  console.log(met ? '\nweb_bench: every target met' : '\nweb_bench: a target missed');
+  if (!loadOnly) {
+    const cpuUse = await cpu(site, minimalServer.url);
+    const met = ratio <= 1.3 && cpuUse.ratio <= 1 && cpuUse.rest.renderer <= 1;
+    console.log(met ? '\nweb_bench: every target met' : '\nweb_bench: a target missed');
+  }
 } finally {
   await siteServer?.close();
   await minimalServer?.close();
+  for (const server of againstServers) await server.close();
   rmSync(minimalDir, {recursive: true, force: true});
 }

@@ -191,7 +191,7 @@ function damagedFrames(holder, damage) {
   return damage(file, at);
 }
 
-for (const [what, holder, damage, line] of [
+for (const [what, holder, damage, line, query = ''] of [
   [
     'a record with the wrong tag',
     5,
@@ -208,6 +208,27 @@ for (const [what, holder, damage, line] of [
     n,
     (file, at) => file.fill(0, at + 2, at + 600),
     new RegExp(`^straight-four: Image${n}: not a readable JPEG image: `),
+  ]),
+  // A frame shown as it is built in goes from the decoder to the screen; in a mode the
+  // program composes, through the program: each way is judged alike.
+  [
+    'in a mode the program composes, a JPEG stream the browser cannot decode',
+    5,
+    (file, at) => file.fill(0, at + 2, at + 600),
+    /^straight-four: Image5: not a readable JPEG image: /,
+    '?stereo=anaglyph',
+  ],
+  ...['', '?stereo=anaglyph'].map(query => [
+    `${query ? 'in a mode the program composes, ' : ''}a JPEG stream cut short in a whole record`,
+    5,
+    (file, at) => {
+      const size = file.readUInt32LE(at - 4);
+      const kept = size - 200; // the end-of-image marker with the rest
+      file.writeUInt32LE(kept, at - 4);
+      return Buffer.concat([file.subarray(0, at + kept), file.subarray(at + size)]);
+    },
+    'straight-four: Image5: damaged JPEG image: the stream is cut short',
+    query,
   ]),
   [
     'a frames file cut short',
@@ -236,7 +257,7 @@ for (const [what, holder, damage, line] of [
         }
       });
     };
-    await withViewer({before}, async viewer => {
+    await withViewer({before, query}, async viewer => {
       const text = await viewer.waitForText(/straight-four:/);
       const lines = text.split('\n').filter(l => l.startsWith('straight-four:'));
       assert.equal(lines.length, 1, text);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frames/decode_browser.h"
 #include "input/keyboard.h"
 #include "window/command_line.h"
 #include "window/ending.h"
@@ -125,6 +126,14 @@ PlatformPicture WebPlatform::TakePicture(const DecodedFrame& frame, int width, i
     rgba[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
   }
   return static_cast<PlatformPicture>(sf_page_take_picture(rgba.data(), width, height));
+}
+
+std::optional<PlatformPicture> WebPlatform::TakeBuiltinFrame(int holder) {
+  // The browser's decoder draws straight into a picture of the page's: reading its
+  // pixels back through a canvas, and the program's work on them, would hold up the
+  // first frame for longer than the decoding itself takes.
+  return static_cast<PlatformPicture>(
+      DecodeFrameJpegForPage(BuiltinFrameJpeg(holder), BuiltinFrameName(holder)));
 }
 
 void WebPlatform::DropPicture(PlatformPicture picture) {

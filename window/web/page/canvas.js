@@ -102,9 +102,9 @@ Object.assign(SFPage, {
     this.context.fillRect(x, y, width, height);
   },
 
-  // The browser's JPEG decoder, as decode_browser.cpp asks for it: `width` x `height`
-  // pixels, the frame's size, as R, G, B, A bytes at `out`.
-  async decodeJpeg(jpeg, size, width, height, out, reason, reasonSize, sizeOut) {
+  // The browser's picture of the `size` bytes at `jpeg`, a frame's JPEG, when it is
+  // `width` x `height`; else the SFDecode answer, with what the program says of it.
+  async frameBitmap(jpeg, size, width, height, reason, reasonSize, sizeOut) {
     const bytes = HEAPU8.subarray(jpeg, jpeg + size); // the decoder's Blob copies them
     let bitmap;
     try {
@@ -119,6 +119,14 @@ Object.assign(SFPage, {
       bitmap.close();
       return SFDecode.otherSize;
     }
+    return bitmap;
+  },
+
+  // The browser's JPEG decoder, as decode_browser.cpp asks for it: `width` x `height`
+  // pixels, the frame's size, as R, G, B, A bytes at `out`.
+  async decodeJpeg(jpeg, size, width, height, out, reason, reasonSize, sizeOut) {
+    const bitmap = await this.frameBitmap(jpeg, size, width, height, reason, reasonSize, sizeOut);
+    if (typeof bitmap === 'number') return bitmap;
     const canvas = new OffscreenCanvas(width, height);
     const context = canvas.getContext('2d', {willReadFrequently: true});
     context.drawImage(bitmap, 0, 0);
@@ -129,6 +137,16 @@ Object.assign(SFPage, {
     return SFDecode.decoded;
   },
 
+  // The same decoder's picture kept as it comes, as a picture of the program's, its
+  // number at `pictureOut`: a frame shown just as its JPEG is needs none of its pixels
+  // read back.
+  async takeJpeg(jpeg, size, width, height, pictureOut, reason, reasonSize, sizeOut) {
+    const bitmap = await this.frameBitmap(jpeg, size, width, height, reason, reasonSize, sizeOut);
+    if (typeof bitmap === 'number') return bitmap;
+    HEAP32[pictureOut >> 2] = this.keepPicture(bitmap);
+    return SFDecode.decoded;
+  },
+
   // Takes `width` x `height` pixels of R, G, B, A bytes at `rgba`.
   takePicture(rgba, width, height) {
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * BYTES_PER_PIXEL);
@@ -136,6 +154,10 @@ Object.assign(SFPage, {
     picture
       .getContext('2d', {alpha: false})
       .putImageData(new ImageData(bytes, width, height), 0, 0);
+    return this.keepPicture(picture);
+  },
+
+  keepPicture(picture) {
     const id = this.nextPicture++;
     this.pictures.set(id, picture);
     return id;
@@ -144,7 +166,9 @@ Object.assign(SFPage, {
   dropPicture(id) {
     const picture = this.pictures.get(id);
     if (!picture) return;
-    picture.width = picture.height = 0; // its pixels go now, not at the next collection
+    // Its pixels go now, not at the next collection.
+    if (picture instanceof ImageBitmap) picture.close();
+    else picture.width = picture.height = 0;
     this.pictures.delete(id);
   },
 
