@@ -36,6 +36,9 @@ class RecordingPlatform : public Platform {
   int connects = 0;
   int pumps = 0;
   int taken = 0;
+  // Like a browser, it can make a built-in frame a picture from its JPEG itself.
+  bool takes_builtin_frames = false;
+  int taken_builtin = 0;
   int dropped = 0;
 
   // Apart from the log, so that the window's calls start at its first line.
@@ -80,6 +83,11 @@ class RecordingPlatform : public Platform {
     ++taken;
     first_pixels.push_back(frame.pixels.at(0));
     return static_cast<PlatformPicture>(100 + taken);
+  }
+  std::optional<PlatformPicture> TakeBuiltinFrame(int holder) override {
+    if (!takes_builtin_frames) return std::nullopt;
+    ++taken_builtin;
+    return static_cast<PlatformPicture>(900 + holder);
   }
   void DropPicture(PlatformPicture) override { ++dropped; }
   void FillRect(std::uint32_t colour, const Rect& r) override {

@@ -307,6 +307,52 @@ TEST(viewer_test, full_screen_takes_the_largest_whole_scale_centred) {
   }
 }
 
+// A system that can make a built-in frame a picture straight from its JPEG is asked only
+// for a frame shown just as it is built in; any change the program makes to it (another
+// mode, the views exchanged or moved, the panel over it) goes through its own pixels.
+TEST(viewer_test, a_frame_is_taken_as_built_in_only_where_nothing_changes_it) {
+  struct Case {
+    const char* what;
+    ViewerOptions options;
+    bool panel;
+    bool as_built_in;
+  };
+  const Case cases[] = {
+      {"cross-eyed", {}, false, true},
+      {"at scale 3", {.scale = 3}, false, true},
+      {"the views exchanged", {.swap = true}, false, false},
+      {"the views moved", {.convergence = 2}, false, false},
+      {"anaglyph", {.stereo = StereoMode::kAnaglyph}, false, false},
+      {"the panel over it", {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingPlatform platform;
+    platform.takes_builtin_frames = true;
+    FakeClock clock;
+    AnimationState state;
+    Viewer viewer(platform, clock, state, c.options);
+    const Picture& one = viewer.HolderPicture(1);
+    if (c.panel) {
+      viewer.ShowFrame(one);
+      platform.at_pump[1] = [](PlatformEvents& events) {
+        events.FunctionKey(kKeysPanelKey, false);
+      };
+      viewer.PumpEvents();
+      ASSERT_TRUE(viewer.panel_shown());
+      const Picture& two = viewer.HolderPicture(2);  // kept as built in, for later
+      const int before = platform.taken_builtin, made_before = platform.taken;
+      viewer.ShowFrame(two);
+      EXPECT_EQ(platform.taken_builtin, before);
+      EXPECT_EQ(platform.taken, made_before + 1);  // the panel drawn into the program's own
+      continue;
+    }
+    viewer.ShowFrame(one);
+    EXPECT_EQ(platform.taken_builtin, c.as_built_in ? 1 : 0);
+    EXPECT_EQ(platform.taken, c.as_built_in ? 0 : 1);
+  }
+}
+
 TEST(viewer_test, function_keys_show_the_panel_switch_the_mode_and_fill_the_screen) {
   RecordingPlatform platform;
   FakeClock clock;
