@@ -36,7 +36,8 @@ TEST(Canvas, DrawsEachPicturePixelAsAWholeBlockWhereverThePictureLies) {
         const int px = x - c.x, py = y - c.y;
         const bool inside = px >= 0 && py >= 0 && px < kWidth * c.scale && py < kHeight * c.scale;
         const std::uint32_t expected =
-            inside ? picture[static_cast<std::size_t>(py / c.scale * kWidth + px / c.scale)]
+            inside ? picture[static_cast<std::size_t>(py / c.scale) * kWidth +
+                             static_cast<std::size_t>(px / c.scale)]
                    : kBackground;
         ASSERT_EQ(canvas.pixels[static_cast<std::size_t>(y * canvas.width + x)], expected)
             << "at " << x << "," << y;
