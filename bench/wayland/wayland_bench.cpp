@@ -44,7 +44,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using sf::bench::Median;
 using sf::bench::ScheduledSeconds;
+using sf::bench::StartUp;
 using sf::wayland_test::Clock;
 using sf::wayland_test::Sway;
 using sf::xharness::Process;
@@ -181,16 +183,6 @@ class WindowEvents {
 
   int fd_ = -1;
   std::string buffer_;
-};
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
-struct StartUp {
-  double first_frame_ms = 0;
-  long peak_rss_kb = 0;
 };
 
 // Exec to the window mapped with its first frame; then, after `settle`, SIGTERM and the

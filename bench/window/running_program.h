@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -95,5 +96,17 @@ inline double ScheduledSeconds(pid_t pid) {
   }
   return seconds;
 }
+
+// The middle of `values` (the upper one of an even count), 0 for none.
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One start of a program: exec to its first frame, and its memory's high-water mark.
+struct StartUp {
+  double first_frame_ms = 0;
+  long peak_rss_kb = 0;
+};
 
 }  // namespace sf::bench

@@ -39,6 +39,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using sf::bench::Median;
+using sf::bench::StartUp;
 using sf::xharness::Clock;
 using sf::xharness::Process;
 using sf::xharness::XClient;
@@ -74,16 +76,6 @@ std::optional<Clock::time_point> ShowsImage1(XWindow window) {
   if (all != frame) return std::nullopt;
   return seen;
 }
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
-struct StartUp {
-  double first_frame_ms = 0;
-  long peak_rss_kb = 0;
-};
 
 // Exec to Image1 on screen; then, after `settle` (the viewer loads all its frames and
 // starts its loop), SIGTERM and the peak resident memory. Throws std::runtime_error if
