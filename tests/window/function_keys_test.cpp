@@ -382,7 +382,15 @@ TEST_F(FunctionKeysTest, TheWindowManagersOwnFullScreenIsFollowedBothWaysAndF11S
   const auto deadline = Clock::now() + 30s;
   while (x_->Position(window_) != place && Clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(x_->Position(window_), place);
+  if (const auto where = x_->Position(window_); where != place) {
+    // Its log is written out when it ends.
+    manager_->Signal(SIGTERM);
+    (void)manager_->Wait(10s);
+    ADD_FAILURE() << "the window is at " << testing::PrintToString(where) << ", not back at "
+                  << testing::PrintToString(place) << "; openbox's log ends:\n"
+                  << LastLines(manager_->StandardOutput(), 80);
+    return;
+  }
   Type(XK_F11);  // enters again: the window manager's leaving is what F11 starts from
   EXPECT_GE(AwaitFullScreen(k1280x1024), 0);
 }

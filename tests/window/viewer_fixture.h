@@ -84,10 +84,22 @@ inline std::optional<std::string> OnPath(const std::string& name) {
 inline void StartOpenbox(const Xvfb& xvfb, XClient& x, std::unique_ptr<Process>& manager) {
   const auto openbox = OnPath("openbox");
   if (!openbox) GTEST_SKIP() << "openbox is not installed";
+  // With its log on standard output, which says where it placed each window and why: a
+  // window in the wrong place is otherwise a mystery after the fact.
   manager = std::make_unique<Process>(*openbox,
-                                      std::vector<std::string>{"DISPLAY=" + xvfb.display_name()});
+                                      std::vector<std::string>{"DISPLAY=" + xvfb.display_name()},
+                                      std::vector<std::string>{"--debug"});
   ASSERT_TRUE(x.RequestFrameExtents(std::chrono::seconds(30)))
       << "openbox does not start; stderr: " << manager->StandardError();
+}
+
+// The last `count` lines of `text`, for a failure message.
+inline std::string LastLines(const std::string& text, int count) {
+  std::size_t start = text.size();
+  for (int seen = 0; start > 0; --start) {
+    if (text[start - 1] == '\n' && start != text.size() && ++seen == count) break;
+  }
+  return text.substr(start);
 }
 
 // Steps from one frame index to the next, as the engine turns: +1 forward, -1 back.
@@ -157,11 +169,25 @@ class ViewerTest : public ::testing::Test {
     Adopt(*window);
   }
 
-  // Takes `window` as the viewer's. No window manager runs here to place it away from
-  // the screen's edges, where drags can leave it on every side, or to give it the focus.
+  // Takes `window` as the viewer's, placed away from the screen's edges, where drags can
+  // leave it on every side, and given the focus, which no window manager may give it.
   void Adopt(XWindow window) {
     window_ = window;
-    x_->Place(window_, 100, 100);
+    if (!x_->WindowManagerRuns()) {
+      x_->Place(window_, 100, 100);
+    } else {
+      // A window manager moves the window when it gets to the request, which may be after
+      // the test has taken the window's place, and places a window it frames afresh: the
+      // request is made once it frames the window, and its answer to a later request
+      // tells that it has got to this one.
+      const auto deadline = Clock::now() + 30s;
+      while (!x_->Framed(window_)) {
+        ASSERT_LT(Clock::now(), deadline) << "the window manager never frames the window";
+        std::this_thread::sleep_for(10ms);
+      }
+      x_->Place(window_, 100, 100);
+      ASSERT_TRUE(x_->RequestFrameExtents(30s)) << "the window manager stops answering";
+    }
     x_->Focus(window_);
     x_->WatchPasses(window_);
   }
