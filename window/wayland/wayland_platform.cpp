@@ -197,10 +197,7 @@ void WaylandPlatform::Impl::Configure(std::uint32_t serial) {
   const bool was_full_screen = full_screen;
   full_screen = asked_full_screen;
   const bool resized = Relayout();
-  if (was_full_screen != full_screen && !resized) {
-    canvas.Resize(canvas.width, canvas.height, full_screen ? 0 : background);
-    damage = {0, 0, canvas.width, canvas.height};
-  }
+  if (was_full_screen != full_screen && !resized) ResetPixels();  // blank in its new colour
   if (was_full_screen != full_screen || resized) resize_to_report = true;
 }
 
@@ -312,7 +309,7 @@ void WaylandPlatform::SetClientSize(int width, int height) {
   w.Relayout();
   w.FixSize();
   if (!w.full_screen) {
-    w.damage = {0, 0, w.canvas.width, w.canvas.height};
+    w.damage = {0, 0, w.window_size.width, w.window_size.height};
     w.damage_pending = true;
   }
 }
@@ -343,13 +340,13 @@ void WaylandPlatform::DropPicture(PlatformPicture picture) {
 
 void WaylandPlatform::FillRect(std::uint32_t colour, const Rect& rect) {
   Impl& w = *impl_;
-  w.damage = Union(w.damage, w.canvas.Fill(colour, rect));
+  w.Drew(w.DrawTarget().Fill(colour, rect));
 }
 
 void WaylandPlatform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
   Impl& w = *impl_;
   const Impl::Picture& p = w.pictures.At(picture);
-  w.damage = Union(w.damage, w.canvas.Draw(p.pixels, p.width, p.height, x, y, scale));
+  w.Drew(w.DrawTarget().Draw(p.pixels, p.width, p.height, x, y, scale));
 }
 
 void WaylandPlatform::Flush() {
