@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/frame_format.h"
+#include "frames/builtin_frames.h"
 #include "window/command_line.h"
 #include "window/ending.h"
 #include "window/posix/termination.h"
@@ -332,6 +334,14 @@ PlatformPicture WaylandPlatform::TakePicture(const DecodedFrame& picture, int wi
                      " pixels");
   }
   return impl_->pictures.Add({picture.pixels, width, height});
+}
+
+std::optional<PlatformPicture> WaylandPlatform::TakeBuiltinFrame(int holder) {
+  // Decoded straight into the picture kept, not copied twice on the way (through the
+  // viewer's stereo picture and TakePicture): fresh memory is slow to touch, and the
+  // first frame waits for Image1's.
+  DecodedFrame frame = DecodeBuiltinFrame(holder);
+  return impl_->pictures.Add({std::move(frame.pixels), kFrameWidth, kFrameHeight});
 }
 
 void WaylandPlatform::DropPicture(PlatformPicture picture) {
