@@ -36,18 +36,26 @@ struct wl_cursor_theme;  // libwayland-cursor's, only wayland_input.cpp looks in
 
 namespace sf {
 
-// The window's pixels as the program draws them: 0x00RRGGBB, which is the byte order
-// wl_shm's XRGB8888 names on a little-endian machine and the order its buffers keep.
+// Pixels the program draws into: `width` x `height` of them, each row `stride` pixels
+// after the one before (a window inside a buffer a pixel wider than it). 0x00RRGGBB,
+// which is the byte order wl_shm's XRGB8888 names on a little-endian machine and the
+// order its buffers keep.
 struct Canvas {
+  std::uint32_t* pixels = nullptr;
   int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
+  int stride = 0;
 
-  void Resize(int w, int h, std::uint32_t background);
   // Clipped to the canvas; each returns the rectangle it changed (possibly empty).
-  Rect Fill(std::uint32_t colour, Rect rect);
+  Rect Fill(std::uint32_t colour, Rect rect) const;
   Rect Draw(const std::vector<std::uint32_t>& picture, int picture_width, int picture_height, int x,
-            int y, int scale);
+            int y, int scale) const;
 };
+
+// Makes `target` (rows `width` apart) what `newest` is (as large, or null: all `blank`)
+// throughout `stale`, except where it lies in one of `drawn`: what was drawn into
+// `target` since is newer than both. Nothing but the part out of date is copied.
+void CatchUp(const Canvas& target, const std::uint32_t* newest, Rect stale,
+             const std::vector<Rect>& drawn, std::uint32_t blank);
 
 // A rectangle grown to cover another too; empty ones add nothing.
 Rect Union(const Rect& a, const Rect& b);
@@ -55,13 +63,15 @@ Rect Union(const Rect& a, const Rect& b);
 struct WaylandPlatform::Impl {
   using Clock = std::chrono::steady_clock;
 
-  // A shared-memory buffer the compositor reads from until it releases it.
+  // A shared-memory buffer the compositor reads from until it releases it; or, with no
+  // wl_buffer, the program's own memory, drawn into while the compositor holds them all.
   struct Buffer {
     wl_buffer* buffer = nullptr;
     std::uint32_t* data = nullptr;
     std::size_t bytes = 0;
     int width = 0, height = 0;
     bool busy = false;
+    Rect stale{0, 0, 0, 0};  // where it is behind what the window was last given
   };
   struct Picture {
     std::vector<std::uint32_t> pixels;
@@ -112,6 +122,16 @@ struct WaylandPlatform::Impl {
   Buffer* FreeBuffer();
   void DestroyBuffer(Buffer& buffer);
   void DropBuffers();
+  // The buffer the draws go into until the next commit, taken at the first.
+  Canvas DrawTarget();
+  void Drew(const Rect& rect);
+  // `buffer` made up to date with what the window was last given and drawn since.
+  void CatchUp(Buffer& buffer);
+  // The window blank, as newly made at its size (or in and out of full screen).
+  void ResetPixels();
+  // Its buffers of another size from now on, with the same pixels in them.
+  void KeepPixelsAcross();
+  std::uint32_t Blank() const { return full_screen ? 0 : background; }
   void Commit(bool with_frame_callback);
   void AskFrameCallback();
   void FrameDone();
@@ -147,11 +167,20 @@ struct WaylandPlatform::Impl {
   bool asked_full_screen = false;
   bool resize_to_report = false;
 
-  Canvas canvas;
+  // The window's own pixels, which the viewer draws in: its fixed size, or all of the
+  // surface in full screen. The buffers may be a pixel larger, left blank there.
+  ScreenSize window_size;
   Rect damage{0, 0, 0, 0};  // what was drawn since the last commit
   // Two buffers let one be drawn while the compositor reads the other; a third covers a
-  // compositor that keeps the last one until the next is shown.
+  // compositor that keeps the last one until the next is shown. Each frame is drawn
+  // straight into one the compositor is not reading, which is then brought up to date
+  // only where it is behind and the frame drew nothing.
   std::array<Buffer, 3> buffers{};
+  Buffer aside;  // the program's own, when every buffer is with the compositor
+  std::vector<std::uint32_t> aside_pixels;
+  Buffer* drawing = nullptr;  // drawn into since the last commit
+  std::vector<Rect> drawn;    // what was, there
+  Buffer* newest = nullptr;   // the last committed; none: the window is all blank
   PictureSlots<Picture> pictures;
 
   wl_callback* frame_callback = nullptr;  // asked and not yet answered
@@ -224,12 +253,11 @@ struct WaylandPlatform::Impl {
   const Output* WindowOutput() const;
   // The device pixels of the output the window is on, or will be put on.
   std::optional<ScreenRoom> OutputRoom() const;
-  // The surface's sizes for the window or full screen at the scale; resizes the canvas
+  // The surface's sizes for the window or full screen at the scale; the window blank
   // where its size changed (true then).
   bool Relayout();
   // Gives the compositor the scale or viewport of the buffer about to be attached.
   void ApplyLayout();
-  void CopyCanvasInto(Buffer& buffer) const;
   void ReportOutputChanges();
   void AskPresentationFeedback();
   void Presented(struct wp_presentation_feedback* feedback, std::chrono::nanoseconds when,
@@ -247,7 +275,7 @@ struct WaylandPlatform::Impl {
   int surface_scale = kScaleUnits;  // what the window is laid out for, in 120ths
   bool fractional = false;
   bool scale_to_follow = false;  // an output or the surface said something new
-  SurfaceLayout layout;          // the surface as the canvas is made for
+  SurfaceLayout layout;          // the surface as the buffers are made for
   SurfaceLayout applied;         // as the compositor was last given it
   bool layout_applied = false;
   std::vector<struct wp_presentation_feedback*> feedbacks;  // asked and not yet answered

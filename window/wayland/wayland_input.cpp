@@ -359,7 +359,7 @@ void WaylandPlatform::Impl::Pump() {
   ReportRepeats();
   if (resize_to_report) {
     resize_to_report = false;
-    events->Resized(canvas.width, canvas.height, full_screen);
+    events->Resized(window_size.width, window_size.height, full_screen);
   }
   if (damage_pending) {
     damage_pending = false;

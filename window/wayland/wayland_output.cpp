@@ -2,7 +2,7 @@
 // screen. The surface follows the outputs it is on: their largest whole scale, or the
 // compositor's fractional one where it offers fractional-scale-v1 and a viewport; a
 // change is handed to the viewer as a new density from the next pump, where it may
-// choose another scale of its own, so that the canvas never changes under a draw.
+// choose another scale of its own, so that the window never changes under a draw.
 // Presentation feedback gives the refresh period and the time each frame was shown.
 #include <time.h>
 
@@ -200,17 +200,24 @@ std::optional<ScreenRoom> WaylandPlatform::Impl::OutputRoom() const {
 }
 
 bool WaylandPlatform::Impl::Relayout() {
+  const SurfaceLayout before = layout;
   layout = full_screen && asked_width > 0 && asked_height > 0
                ? LayoutForLogicalSize(asked_width, asked_height, surface_scale, fractional)
                : LayoutForWindow(fixed_width, fixed_height, surface_scale, fractional);
-  // Full screen: the canvas is all the device pixels the compositor gives. A window: the
+  // Full screen: the window is all the device pixels the compositor gives. A window: the
   // size the viewer asked for, which the buffer covers with a blank edge where the
   // scale does not divide it.
   const int width = full_screen ? layout.buffer_width : fixed_width;
   const int height = full_screen ? layout.buffer_height : fixed_height;
-  if (width == canvas.width && height == canvas.height) return false;
-  canvas.Resize(width, height, full_screen ? 0 : background);
-  damage = {0, 0, width, height};
+  if (width == window_size.width && height == window_size.height) {
+    if (layout.buffer_width != before.buffer_width ||
+        layout.buffer_height != before.buffer_height) {
+      KeepPixelsAcross();  // the same window at another scale
+    }
+    return false;
+  }
+  window_size = {width, height};
+  ResetPixels();
   return true;
 }
 
@@ -247,13 +254,13 @@ void WaylandPlatform::Impl::ReportOutputChanges() {
   surface_scale = now;
   fractional = fractional_now;
   // The window at the new scale, as large on the desktop as before; in full screen a
-  // canvas of the new device pixels, for the viewer to lay out again.
+  // window of the new device pixels, for the viewer to lay out again.
   const bool resized = Relayout();
   if (full_screen) {
     FixSize();  // for when full screen ends; a window's own comes with SetClientSize
     if (resized) resize_to_report = true;
   } else {
-    damage = {0, 0, canvas.width, canvas.height};
+    damage = {0, 0, window_size.width, window_size.height};
     damage_pending = true;  // its buffer is made again, at the new scale, and drawn
   }
   events->DensityChanged(DpiAtScale(surface_scale));

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/frame_format.h"
+#include "frames/builtin_frames.h"
 #include "window/command_line.h"
 #include "window/ending.h"
 #include "window/posix/termination.h"
@@ -197,10 +199,7 @@ void WaylandPlatform::Impl::Configure(std::uint32_t serial) {
   const bool was_full_screen = full_screen;
   full_screen = asked_full_screen;
   const bool resized = Relayout();
-  if (was_full_screen != full_screen && !resized) {
-    canvas.Resize(canvas.width, canvas.height, full_screen ? 0 : background);
-    damage = {0, 0, canvas.width, canvas.height};
-  }
+  if (was_full_screen != full_screen && !resized) ResetPixels();  // blank in its new colour
   if (was_full_screen != full_screen || resized) resize_to_report = true;
 }
 
@@ -312,7 +311,7 @@ void WaylandPlatform::SetClientSize(int width, int height) {
   w.Relayout();
   w.FixSize();
   if (!w.full_screen) {
-    w.damage = {0, 0, w.canvas.width, w.canvas.height};
+    w.damage = {0, 0, w.window_size.width, w.window_size.height};
     w.damage_pending = true;
   }
 }
@@ -337,19 +336,27 @@ PlatformPicture WaylandPlatform::TakePicture(const DecodedFrame& picture, int wi
   return impl_->pictures.Add({picture.pixels, width, height});
 }
 
+std::optional<PlatformPicture> WaylandPlatform::TakeBuiltinFrame(int holder) {
+  // Decoded straight into the picture kept, not copied twice on the way (through the
+  // viewer's stereo picture and TakePicture): fresh memory is slow to touch, and the
+  // first frame waits for Image1's.
+  DecodedFrame frame = DecodeBuiltinFrame(holder);
+  return impl_->pictures.Add({std::move(frame.pixels), kFrameWidth, kFrameHeight});
+}
+
 void WaylandPlatform::DropPicture(PlatformPicture picture) {
   impl_->pictures.Remove(picture);
 }
 
 void WaylandPlatform::FillRect(std::uint32_t colour, const Rect& rect) {
   Impl& w = *impl_;
-  w.damage = Union(w.damage, w.canvas.Fill(colour, rect));
+  w.Drew(w.DrawTarget().Fill(colour, rect));
 }
 
 void WaylandPlatform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
   Impl& w = *impl_;
   const Impl::Picture& p = w.pictures.At(picture);
-  w.damage = Union(w.damage, w.canvas.Draw(p.pixels, p.width, p.height, x, y, scale));
+  w.Drew(w.DrawTarget().Draw(p.pixels, p.width, p.height, x, y, scale));
 }
 
 void WaylandPlatform::Flush() {

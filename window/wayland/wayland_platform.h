@@ -31,6 +31,7 @@ class WaylandPlatform final : public Platform {
   void SetFullScreen(bool on) override;
 
   PlatformPicture TakePicture(const DecodedFrame& picture, int width, int height) override;
+  std::optional<PlatformPicture> TakeBuiltinFrame(int holder) override;
   void DropPicture(PlatformPicture picture) override;
   void FillRect(std::uint32_t colour, const Rect& rect) override;
   void DrawPicture(PlatformPicture picture, int x, int y, int scale) override;
