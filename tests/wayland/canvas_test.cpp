@@ -108,7 +108,7 @@ TEST(CatchUp, CopiesWhatIsBehindAndNothingDrawnSince) {
         bool drawn = false;
         for (const Rect& r : c.drawn)
           drawn = drawn || in(r, x, y);
-        const auto i = static_cast<std::size_t>(y * kWidth + x);
+        const auto i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
         const std::uint32_t expected = !in(c.stale, x, y) || drawn ? before[i]
                                        : c.from_newest             ? newest[i]
                                                                    : kBlank;
