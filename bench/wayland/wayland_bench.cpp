@@ -7,7 +7,7 @@
 //     "window" events, read on a connection of our own, so nothing polls the screen
 //     while the programs start. The two take turns; the peak resident memory besides;
 //   - CPU at 8 frames a second: the viewer's start-up run against the reference showing
-//     two pictures in turns at that pace, paced by frame callbacks;
+//     the same eighteen frames in turn at that pace, paced by frame callbacks;
 //   - CPU at rest: the viewer after "*" against the reference showing its one picture.
 // CPU is read from the scheduler (each thread's schedstat) over ten seconds, with the
 // wake-ups (context switches) beside it, which tell a loop's own waits from frames. The

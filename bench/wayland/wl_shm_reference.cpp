@@ -4,11 +4,13 @@
 // the compositor has configured the window; then nothing, not even a frame callback, until
 // it is killed.
 //
-// With --animate, Image1 and Image2 in turns at 8 frames a second: for each frame the
-// next picture copied into a buffer the compositor is not holding, and committed asking
-// for a frame callback, the next commit waiting for it, as a client paced by the
-// compositor does. Two buffers, as sway keeps the one on screen until another replaces
-// it.
+// With --animate, the eighteen built-in frames in turn at 8 frames a second, as the
+// viewer's start-up run shows them: for each frame the next picture copied into a buffer
+// the compositor is not holding, and committed asking for a frame callback, the next
+// commit waiting for it, as a client paced by the compositor does. Two buffers, as sway
+// keeps the one on screen until another replaces it. All eighteen, not two: the
+// pictures' 14 MB do not stay in the processor's caches as two would, and copying them
+// costs what it costs the viewer.
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/frame_format.h"
 #include "frames/builtin_frames.h"
@@ -175,8 +178,9 @@ int main(int argc, char** argv) {
   // The picture made while the compositor answers.
   std::array<Buffer, 2> buffers;
   if (!MakeBuffer(c.shm, buffers[0])) return Fail("cannot make a shared-memory buffer");
-  const std::array<sf::DecodedFrame, 2> frames{
-      sf::DecodeBuiltinFrame(1), animate ? sf::DecodeBuiltinFrame(2) : sf::DecodedFrame{}};
+  std::vector<sf::DecodedFrame> frames;
+  for (int holder = 1; holder <= (animate ? sf::kFrameCount : 1); ++holder)
+    frames.push_back(sf::DecodeBuiltinFrame(holder));
   Put(frames[0], buffers[0]);
   while (!c.configured) {
     if (!Dispatch(display, -1)) return Fail("lost the compositor");
@@ -203,7 +207,7 @@ int main(int argc, char** argv) {
       }
     }
     next += kFramePeriod;
-    Put(frames[shown % 2], buffer);
+    Put(frames[shown % frames.size()], buffer);
     c.frame_done = false;
     wl_callback_add_listener(wl_surface_frame(surface), &kFrameListener, &c);
     Commit(display, surface, buffer);
