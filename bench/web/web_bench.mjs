@@ -241,9 +241,13 @@ async function cpu(sites, minimalUrl) {
       const run = await cpuOver(browserCdp, viewer, 10);
       await viewer.type('*');
       await viewer.waitStill();
+      // V8 compiles the program's busiest code again, optimised, once it has run a
+      // while (about 90 ms of a core, seen in a trace), which here falls in the first
+      // seconds at rest: reported apart from the rest that follows.
+      const resting = await cpuOver(browserCdp, viewer, 10);
       const rest = await cpuOver(browserCdp, viewer, 10);
       await viewer.close();
-      measured.push({name: site.name, storing, run, rest});
+      measured.push({name: site.name, storing, run, resting, rest});
     }
     // The yardstick: the minimal page drawing Image1 again 8 times a second.
     const minimal = await ViewerPage.open(chromium.browser, {url: minimalUrl}, {query: '#redraw'});
@@ -259,9 +263,10 @@ async function cpu(sites, minimalUrl) {
           `${m.wakeUps.toFixed(2)} wake-ups`,
       );
     console.log('\nCPU of one core, 10 s each:');
-    for (const {name, storing, run, rest} of measured) {
+    for (const {name, storing, run, resting, rest} of measured) {
       line(`${name}, start-up run, storing`, storing);
       line(`${name}, start-up run`, run);
+      line(`${name}, at rest, first 10 s`, resting);
       line(`${name}, at rest`, rest, 1);
     }
     line('minimal page, redrawn 8 a second', redraw);
