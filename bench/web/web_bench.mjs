@@ -1,10 +1,10 @@
 // web_bench: the web viewer measured in headless Chromium, in one run.
 //
-//   node bench/web/web_bench.mjs [--runs N] [--load-only] [--against DIR]...
+//   node bench/web/web_bench.mjs [--runs N] [--cpu-runs N] [--load-only] [--against DIR]...
 //
 // --against DIR (any number of times): another build of the site, loaded in turns with
-// this one and the minimal page, as a change is only told apart from the machine's
-// noise within one run.
+// this one and the minimal page, and its CPU measured beside theirs, as a change is only
+// told apart from the machine's noise within one run.
 //
 // - Load to the first frame on screen, against a minimal page that shows Image1 from
 //   the same JPEG bytes in a canvas: both served alike, loaded in turns into fresh
@@ -16,7 +16,7 @@
 // - CPU time of the page's renderer process at rest and during the start-up run, with
 //   the passes the page made meanwhile; the start-up run against the minimal page
 //   redrawing Image1 as often, in the same run, as a share of a core on a shared
-//   machine says little alone.
+//   machine says little alone (--cpu-runs N: N times, each in a new browser).
 import {spawn} from 'node:child_process';
 import {once} from 'node:events';
 import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
@@ -37,6 +37,7 @@ import {
 
 const here = dirname(fileURLToPath(import.meta.url));
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 15;
+const cpuRuns = Number(process.argv[process.argv.indexOf('--cpu-runs') + 1]) || 1;
 const loadOnly = process.argv.includes('--load-only');
 const againstDirs = process.argv.flatMap((arg, i) =>
   arg === '--against' && process.argv[i + 1] ? [process.argv[i + 1]] : [],
@@ -220,23 +221,34 @@ async function cpuOver(browserCdp, page, seconds) {
   };
 }
 
-async function cpu(site, minimalUrl) {
+// The viewer's start-up run and rest, for each site in `sites` ([{name, url}], this
+// build named 'viewer'), and the minimal page redrawing Image1 as often, all in one
+// browser.
+async function cpu(sites, minimalUrl) {
   const chromium = await launchBrowser();
   try {
     for (const page of await chromium.browser.pages()) await page.close();
     const browserCdp = await chromium.browser.target().createCDPSession();
-    const viewer = await ViewerPage.open(chromium.browser, site, {});
-    await viewer.cdp.send('Performance.enable');
-    await viewer.waitForLoop();
-    // The first seconds include storing the site for visits with no network, once; the
-    // run is measured again once that is done.
-    const storing = await cpuOver(browserCdp, viewer, 10);
-    await viewer.page.evaluate(() => navigator.serviceWorker.ready);
-    const run = await cpuOver(browserCdp, viewer, 10);
-    await viewer.type('*');
-    await viewer.waitStill();
-    const rest = await cpuOver(browserCdp, viewer, 10);
-    await viewer.close();
+    const measured = [];
+    for (const site of sites) {
+      const viewer = await ViewerPage.open(chromium.browser, site, {});
+      await viewer.cdp.send('Performance.enable');
+      await viewer.waitForLoop();
+      // The first seconds include storing the site for visits with no network, once;
+      // the run is measured again once that is done.
+      const storing = await cpuOver(browserCdp, viewer, 10);
+      await viewer.page.evaluate(() => navigator.serviceWorker.ready);
+      const run = await cpuOver(browserCdp, viewer, 10);
+      await viewer.type('*');
+      await viewer.waitStill();
+      // V8 compiles the program's busiest code again, optimised, once it has run a
+      // while (about 90 ms of a core, seen in a trace), which here falls in the first
+      // seconds at rest: reported apart from the rest that follows.
+      const resting = await cpuOver(browserCdp, viewer, 10);
+      const rest = await cpuOver(browserCdp, viewer, 10);
+      await viewer.close();
+      measured.push({name: site.name, storing, run, resting, rest});
+    }
     // The yardstick: the minimal page drawing Image1 again 8 times a second.
     const minimal = await ViewerPage.open(chromium.browser, {url: minimalUrl}, {query: '#redraw'});
     await minimal.cdp.send('Performance.enable');
@@ -246,20 +258,26 @@ async function cpu(site, minimalUrl) {
 
     const line = (name, m, target) =>
       console.log(
-        `  ${name.padEnd(33)} renderer ${m.renderer.toFixed(2)}%${target ? ` (target: at most ${target}%)` : ''}, ` +
+        `  ${name.padEnd(42)} renderer ${m.renderer.toFixed(2)}%${target ? ` (target: at most ${target}%)` : ''}, ` +
           `GPU process ${m.gpu.toFixed(2)}%; a second: ${m.frames.toFixed(2)} frames, ` +
           `${m.wakeUps.toFixed(2)} wake-ups`,
       );
     console.log('\nCPU of one core, 10 s each:');
-    line('viewer, start-up run, storing', storing);
-    line('viewer, start-up run', run);
-    line('viewer, at rest', rest, 1);
+    for (const {name, storing, run, resting, rest} of measured) {
+      line(`${name}, start-up run, storing`, storing);
+      line(`${name}, start-up run`, run);
+      line(`${name}, at rest, first 10 s`, resting);
+      line(`${name}, at rest`, rest, 1);
+    }
     line('minimal page, redrawn 8 a second', redraw);
-    const ratio = run.renderer / redraw.renderer;
-    console.log(
-      `  ${'start-up run / minimal page'.padEnd(33)} ${ratio.toFixed(2)} (target: at most 1)`,
-    );
-    return {run, rest, ratio};
+    for (const {name, run} of measured) {
+      console.log(
+        `  ${`${name}'s start-up run / minimal page`.padEnd(42)} ${(run.renderer / redraw.renderer).toFixed(2)}` +
+          (name === 'viewer' ? ' (target: at most 1)' : ''),
+      );
+    }
+    const {run, rest} = measured.find(({name}) => name === 'viewer');
+    return {run, rest, ratio: run.renderer / redraw.renderer};
   } finally {
     await chromium.close();
   }
@@ -319,7 +337,16 @@ try {
     await chromium.close();
   }
   if (!loadOnly) {
-    const cpuUse = await cpu(site, minimalServer.url);
+    const sites = [
+      {name: 'viewer', ...site},
+      ...againstServers.map((server, i) => ({name: `against${i + 1}`, url: server.url})),
+    ];
+    // Each run in a browser of its own, the sites in the other order every other time.
+    let cpuUse;
+    for (let i = 0; i < cpuRuns; ++i) {
+      const measured = await cpu(i % 2 ? [...sites].reverse() : sites, minimalServer.url);
+      if (i === 0) cpuUse = measured;
+    }
     const met = ratio <= 1.3 && cpuUse.ratio <= 1 && cpuUse.rest.renderer <= 1;
     console.log(met ? '\nweb_bench: every target met' : '\nweb_bench: a target missed');
   }

@@ -152,27 +152,57 @@ export function stepBetween(from, to) {
   return forward > kFrames / 2 ? forward - kFrames : forward;
 }
 
-// Counts the page's wake-ups, and notes when each animation frame came.
+// Counts the page's wake-ups (its timers and animation frames), and notes when each
+// new picture went up: a task that drew a picture on a canvas of the page, or on the
+// offscreen surface a canvas shows, once however many it drew.
 function countWakeUps() {
   const request = window.requestAnimationFrame.bind(window);
   const setTimer = window.setTimeout.bind(window);
+  const setRepeating = window.setInterval.bind(window);
   const times = [];
-  let timers = 0;
+  let wakeUps = 0;
   window.sfRefreshTimes = times;
-  window.sfWakeUps = () => times.length + timers;
+  window.sfWakeUps = () => wakeUps;
   window.requestAnimationFrame = callback =>
     request(time => {
-      times.push(performance.now());
+      ++wakeUps;
       callback(time);
     });
-  window.setTimeout = (callback, ...rest) =>
-    setTimer(
-      (...args) => {
-        ++timers;
-        callback(...args);
-      },
-      ...rest,
-    );
+  for (const [name, set] of [
+    ['setTimeout', setTimer],
+    ['setInterval', setRepeating],
+  ]) {
+    window[name] = (callback, ...rest) =>
+      set(
+        (...args) => {
+          ++wakeUps;
+          callback(...args);
+        },
+        ...rest,
+      );
+  }
+  const surfaces = new WeakSet();
+  const transfer = HTMLCanvasElement.prototype.transferControlToOffscreen;
+  HTMLCanvasElement.prototype.transferControlToOffscreen = function () {
+    const surface = transfer.call(this);
+    surfaces.add(surface);
+    return surface;
+  };
+  let drawing = false;
+  for (const context of [CanvasRenderingContext2D, OffscreenCanvasRenderingContext2D]) {
+    const drawImage = context.prototype.drawImage;
+    context.prototype.drawImage = function (...args) {
+      const shown = this.canvas instanceof HTMLCanvasElement || surfaces.has(this.canvas);
+      if (shown && !drawing) {
+        drawing = true;
+        times.push(performance.now());
+        queueMicrotask(() => {
+          drawing = false;
+        });
+      }
+      return drawImage.apply(this, args);
+    };
+  }
 }
 
 export class ViewerPage {
@@ -447,8 +477,8 @@ export class ViewerPage {
   // the page for 8 passes, which would have moved a running engine 8 frames, however
   // slow the machine. So a stopped engine is told from a slow one by what it shows.
   async waitStill() {
-    // A pass wakes the page once or twice: for the display's refresh (an animation
-    // frame, or a timer standing for one) and for the clock's wait.
+    // A pass wakes the page at least once, for the clock's wait, and at times for the
+    // display's refresh too (an animation frame, or a timer standing for one).
     const kStillWakeUps = 2 * 8;
     const deadline = Date.now() + kPatience;
     let since = await this.wakeUps();

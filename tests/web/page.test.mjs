@@ -118,6 +118,22 @@ test('a hidden page draws nothing, and shown again the viewer carries on', () =>
     await viewer.expectRun(+1, 8);
   }));
 
+test('a browser whose canvas cannot draw offscreen shows the run on the canvas itself', () => {
+  const before = page =>
+    page.evaluateOnNewDocument(() => {
+      delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+    });
+  return withViewer({before}, async viewer => {
+    await viewer.waitForLoop();
+    await viewer.expectRun(+1, 18);
+    // Stopped and stepped, as the run's frames go up another way there.
+    await viewer.type('*');
+    const frame = await viewer.waitStill();
+    await viewer.type('.');
+    assert.equal(await viewer.waitStill(), (frame + 1) % 18);
+  });
+});
+
 for (const [how, end, touch] of [
   ['Escape', viewer => viewer.type('Escape')],
   ['a double-click on the picture', viewer => viewer.doubleClick(200, 200)],

@@ -15,6 +15,9 @@ const BYTES_PER_PIXEL = 4;
 
 Object.assign(SFPage, {
   canvas: null,
+  // What the program draws on: the canvas's own offscreen surface where the browser
+  // has one (index.html), else the canvas.
+  surface: null,
   context: null,
   pictures: new Map(),
   nextPicture: 1,
@@ -33,7 +36,8 @@ Object.assign(SFPage, {
   open(title, width, height, background) {
     document.title = title;
     this.canvas = this.element('picture');
-    this.context = this.canvas.getContext('2d', {alpha: false});
+    this.surface = Module['surface'] || this.canvas;
+    this.context = this.surface.getContext('2d', {alpha: false});
     this.setSize(width, height, false);
     this.fill(background, 0, 0, width, height);
     this.canvas.hidden = false;
@@ -48,6 +52,7 @@ Object.assign(SFPage, {
     // last time the page was left waits for the way back.
     if (this.fullScreen) return;
     const canvas = this.canvas;
+    const surface = this.surface;
     // Exactly one device pixel per canvas pixel, in a box of whole CSS pixels that is
     // also whole device pixels: the browser draws a canvas whose box ends inside a CSS
     // pixel a device pixel short, its pixels no longer whole blocks. The window's own
@@ -61,9 +66,9 @@ Object.assign(SFPage, {
     ];
     // A new size clears the canvas and makes its pixels again: not when it has that
     // size already, as it has when the page opens at the default scale.
-    if (canvas.width !== backingWidth || canvas.height !== backingHeight) {
-      canvas.width = backingWidth;
-      canvas.height = backingHeight;
+    if (surface.width !== backingWidth || surface.height !== backingHeight) {
+      surface.width = backingWidth;
+      surface.height = backingHeight;
     }
     canvas.style.width = cssWidth + 'px';
     canvas.style.height = cssHeight + 'px';
@@ -88,9 +93,9 @@ Object.assign(SFPage, {
   // Also when the program ends before it opened the canvas (a refused address): no empty
   // box stays above what the page says.
   hideCanvas() {
-    const canvas = this.element('picture');
-    canvas.hidden = true;
-    canvas.width = canvas.height = 0;
+    this.element('picture').hidden = true;
+    const surface = this.surface || Module['surface'] || this.element('picture');
+    surface.width = surface.height = 0;
   },
 
   colour(rgb) {

@@ -73,7 +73,7 @@ Object.assign(SFPage, {
     this.on(canvas, 'mouseup', e => this.mouseButton(e, false));
     this.on(canvas, 'dblclick', e => this.doubleTap(e));
     this.on(canvas, 'contextmenu', e => e.preventDefault());
-    this.on(canvas, 'contextrestored', () => this.events.push([SFEvent.damaged]));
+    this.on(this.surface, 'contextrestored', () => this.events.push([SFEvent.damaged]));
     this.on(window, 'resize', () => this.resized());
     this.on(document, 'fullscreenchange', () => this.fullScreenChanged());
     this.watchDensity();

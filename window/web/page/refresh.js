@@ -10,6 +10,8 @@ const SHORTEST_REFRESH_MS = 4;
 const ONE_PERIOD_APART = 1.5;
 // The longest the first frame is waited for before the program goes on.
 const MOST_SHOWN_WAIT_MS = 100;
+// Frames this many refresh periods apart or more go up as they come (see present).
+const PERIODS_APART_DRAWN_AT_ONCE = 3;
 
 Object.assign(SFPage, {
   // The frame waiting for the next animation frame, the request made for it, whoever
@@ -20,16 +22,34 @@ Object.assign(SFPage, {
   lastRefresh: 0,
   refreshPeriod: ASSUMED_REFRESH_MS,
   quietRefresh: 0,
+  lastPresent: -Infinity,
   timers: new Set(),
 
   // A frame goes up in the next animation frame, so at most one per display refresh,
-  // and a hidden page draws nothing until it is shown again.
+  // and a hidden page draws nothing until it is shown again. A frame that comes several
+  // refreshes after the one before (the start-up run's, 8 a second) is drawn at once
+  // instead, on the canvas's offscreen surface, which shows it with no animation frame
+  // of the page's: one wake-up of the page a frame rather than two, and no frame of the
+  // page made. The next refresh is then reckoned by the clock, as when nothing is shown.
   present(id, x, y, scale) {
     // Placed for the canvas as the viewer last heard of it: not drawn when the canvas
     // has changed since (see relaidOut), and the viewer is yet to hear of it.
     const changed = this.events.some(e => e[0] === SFEvent.damaged || e[0] === SFEvent.resized);
     this.presented = changed ? null : [id, x, y, scale];
     if (this.refreshRequest || this.over) return;
+    const now = performance.now();
+    const apart = now - this.lastPresent;
+    this.lastPresent = now;
+    if (
+      this.surface !== this.canvas &&
+      !document.hidden &&
+      apart >= PERIODS_APART_DRAWN_AT_ONCE * this.refreshPeriod
+    ) {
+      if (this.presented) this.draw(...this.presented);
+      this.presented = null;
+      this.askRefresh();
+      return;
+    }
     this.refreshRequest = requestAnimationFrame(time => {
       this.refreshRequest = 0;
       this.sawRefresh(time);
@@ -106,10 +126,14 @@ Object.assign(SFPage, {
     if (this.over) return Promise.resolve();
     // A hidden page makes no frames: not waited for long.
     return new Promise(resolve => {
-      setTimeout(resolve, MOST_SHOWN_WAIT_MS);
-      requestAnimationFrame(() => {
+      const timer = setTimeout(resolve, MOST_SHOWN_WAIT_MS);
+      requestAnimationFrame(time => {
+        this.sawRefresh(time);
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve();
+        channel.port1.onmessage = () => {
+          clearTimeout(timer);
+          resolve();
+        };
         channel.port2.postMessage(null);
       });
     });

@@ -81,9 +81,9 @@ Object.assign(SFPage, {
     const ratio = this.pixelRatio();
     const width = Math.round(box.width * ratio);
     const height = Math.round(box.height * ratio);
-    if (width === this.canvas.width && height === this.canvas.height && !entered) return;
-    this.canvas.width = width;
-    this.canvas.height = height;
+    if (width === this.surface.width && height === this.surface.height && !entered) return;
+    this.surface.width = width;
+    this.surface.height = height;
     this.context.imageSmoothingEnabled = false;
     this.relaidOut();
     this.events.push([SFEvent.resized, width, height, 1]);
