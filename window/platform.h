@@ -102,6 +102,9 @@ class PlatformEvents {
   ~PlatformEvents() = default;
 };
 
+// Every primitive is pure, even those most systems answer alike: a platform that passes
+// each call on to another (the Linux program's, to Wayland's or X11's) cannot then leave
+// one out unnoticed, with the default answering in its place.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -122,7 +125,7 @@ class Platform {
   // Whether the window is all there is to show (a page's picture): then its automatic
   // scale is the largest at which it fits in Room, whatever the density, asked again at
   // each DensityChanged. A desktop window keeps to the density's scale.
-  virtual bool FillsRoom() const { return false; }
+  virtual bool FillsRoom() const = 0;
   // Why pictures cannot be drawn at `scale` (a missing library or extension), or
   // nothing if they can. Scale 1 always can.
   virtual std::optional<std::string> CannotScale(int scale) = 0;
@@ -158,9 +161,10 @@ class Platform {
   virtual PlatformPicture TakePicture(const DecodedFrame& picture, int width, int height) = 0;
   // Built-in frame `holder` as a picture just as it is built in (512 x 384), where the
   // system decodes its JPEG into a picture quicker than the frame's pixels can go through
-  // the program and TakePicture (a browser, which would read its decoder's pixels back);
-  // nullopt where it has no such way. Throws FrameError as DecodeBuiltinFrame does.
-  virtual std::optional<PlatformPicture> TakeBuiltinFrame(int /*holder*/) { return std::nullopt; }
+  // the program and TakePicture (a browser, which would read its decoder's pixels back;
+  // a backend that keeps pictures in its own memory, spared two copies); nullopt where
+  // it has no such way. Throws FrameError as DecodeBuiltinFrame does.
+  virtual std::optional<PlatformPicture> TakeBuiltinFrame(int holder) = 0;
   virtual void DropPicture(PlatformPicture picture) = 0;
   // Draws at once into the window: a rectangle of one colour, or `picture` with its
   // top-left at (x, y), each of its pixels a `scale` x `scale` block, never smoothed.
@@ -196,7 +200,7 @@ class Platform {
   virtual void PumpEvents() = 0;
   // The stereo mode the picture is shown in now: at the start and at each change. For a
   // backend whose own controls show it; a desktop window has none.
-  virtual void ShowsStereoMode(StereoMode) {}
+  virtual void ShowsStereoMode(StereoMode mode) = 0;
 };
 
 }  // namespace sf

@@ -55,6 +55,7 @@ class RecordingPlatform : public Platform {
     ExpectConnected("Room");
     return room;
   }
+  bool FillsRoom() const override { return false; }
   std::optional<std::string> CannotScale(int scale) override {
     ExpectConnected("CannotScale");
     return scale > 1 ? cannot_scale : std::nullopt;
@@ -111,6 +112,7 @@ class RecordingPlatform : public Platform {
     log.push_back("await refresh");
     return true;
   }
+  void ShowsStereoMode(StereoMode) override {}
   void PumpEvents() override {
     ++pumps;
     log.push_back("pump");

@@ -27,15 +27,16 @@ version=$(dpkg-deb -f "$deb" Version)
   fail "$(basename "$deb") is not named ${name}_${version}_amd64.deb"
 
 # The program opens these itself when it first needs them, so dpkg-shlibdeps cannot
-# find them; without them it could show no frame at a scale, nor present tear-free.
+# find them; without them it could open no X11 window, show no frame at a scale, nor
+# present tear-free.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libxpresent1 libxrender1; do
+for library in libx11-6 libxpresent1 libxrender1; do
   grep -qw "$library" <<<"$depends" || fail "Depends ($depends) lacks $library"
 done
-# Both window systems are linked in (dpkg-shlibdeps finds them); libdecor, which draws
+# Wayland's libraries are linked in (dpkg-shlibdeps finds them); libdecor, which draws
 # the window's title bar where the Wayland compositor draws none, is opened at run time
 # and only recommended: without it the program still runs, undecorated.
-for library in libx11-6 libwayland-client0 libxkbcommon0; do
+for library in libwayland-client0 libxkbcommon0; do
   grep -qw "$library" <<<"$depends" || fail "Depends ($depends) lacks $library"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

@@ -20,6 +20,7 @@ class LinuxPlatform final : public Platform {
   void Connect() override;
   double Dpi() override { return chosen_->Dpi(); }
   std::optional<ScreenRoom> Room() override { return chosen_->Room(); }
+  bool FillsRoom() const override { return chosen_->FillsRoom(); }
   std::optional<std::string> CannotScale(int scale) override { return chosen_->CannotScale(scale); }
   DoubleClickRules DoubleClicks() override { return chosen_->DoubleClicks(); }
 
@@ -33,6 +34,9 @@ class LinuxPlatform final : public Platform {
 
   PlatformPicture TakePicture(const DecodedFrame& picture, int width, int height) override {
     return chosen_->TakePicture(picture, width, height);
+  }
+  std::optional<PlatformPicture> TakeBuiltinFrame(int holder) override {
+    return chosen_->TakeBuiltinFrame(holder);
   }
   void DropPicture(PlatformPicture picture) override { chosen_->DropPicture(picture); }
   void FillRect(std::uint32_t colour, const Rect& rect) override {
@@ -53,6 +57,7 @@ class LinuxPlatform final : public Platform {
   }
 
   void PumpEvents() override { chosen_->PumpEvents(); }
+  void ShowsStereoMode(StereoMode mode) override { chosen_->ShowsStereoMode(mode); }
 
  private:
   Backend backend_;

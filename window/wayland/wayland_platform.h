@@ -21,6 +21,7 @@ class WaylandPlatform final : public Platform {
   void Connect() override;
   double Dpi() override;
   std::optional<ScreenRoom> Room() override;
+  bool FillsRoom() const override { return false; }
   std::optional<std::string> CannotScale(int scale) override;
   DoubleClickRules DoubleClicks() override;
 
@@ -43,6 +44,7 @@ class WaylandPlatform final : public Platform {
   bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
 
   void PumpEvents() override;
+  void ShowsStereoMode(StereoMode) override {}  // the window has no controls to show it
 
   // Named by the protocols' listeners in window/wayland/, which reach it only through
   // the data pointer they are given.

@@ -55,7 +55,7 @@ bool ShiftBeyond(const XKeyEvent& press, KeySym key) {
   unshifted.state &= ~static_cast<unsigned>(ShiftMask);
   char text[16];
   KeySym plain = NoSymbol;
-  XLookupString(&unshifted, text, sizeof text, &plain, nullptr);
+  Xlib().XLookupString(&unshifted, text, sizeof text, &plain, nullptr);
   return plain == key;
 }
 
@@ -80,7 +80,7 @@ bool AwaitEvents(Display* display, EventPicker wanted, XPointer data,
                  const std::function<bool(XEvent&)>& take) {
   for (;;) {
     XEvent event;
-    if (XCheckIfEvent(display, &event, wanted, data)) {
+    if (Xlib().XCheckIfEvent(display, &event, wanted, data)) {
       if (take(event)) return true;
       continue;
     }
@@ -103,8 +103,9 @@ void X11Platform::Impl::HandleClientMessage(const XClientMessageEvent& message) 
     // it the truth.
     XClientMessageEvent pong = message;
     pong.window = DefaultRootWindow(display);
-    XSendEvent(display, pong.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
-               reinterpret_cast<XEvent*>(&pong));
+    Xlib().XSendEvent(display, pong.window, False,
+                      SubstructureNotifyMask | SubstructureRedirectMask,
+                      reinterpret_cast<XEvent*>(&pong));
   }
 }
 
@@ -116,13 +117,13 @@ void X11Platform::Impl::Handle(XEvent& event) {
       // and a press each, arrive as presses of their own.
       char text[16];
       KeySym key = NoSymbol;
-      const int length = XLookupString(&event.xkey, text, sizeof text, &key, nullptr);
+      const int length = Xlib().XLookupString(&event.xkey, text, sizeof text, &key, nullptr);
       for (int i = 0; i < length; ++i)
         events->Character(static_cast<unsigned char>(text[i]));
       const bool shift = (event.xkey.state & ShiftMask) != 0;
       // A function key is the same key at every level: Shift must not make it another
       // keysym, nor none, in keymaps that give it levels.
-      const KeySym plain = XLookupKeysym(&event.xkey, 0);
+      const KeySym plain = Xlib().XLookupKeysym(&event.xkey, 0);
       if (plain >= XK_F1 && plain <= XK_F24) {
         events->FunctionKey(static_cast<int>(plain - XK_F1) + 1, shift);
       } else if (const auto navigation = Navigation(key)) {
@@ -196,7 +197,7 @@ void X11Platform::Impl::Handle(XEvent& event) {
       }
       break;
     case MappingNotify:
-      XRefreshKeyboardMapping(&event.xmapping);
+      Xlib().XRefreshKeyboardMapping(&event.xmapping);
       break;
     case GenericEvent:
       if (event.xcookie.extension == present_opcode) TakeCompletion(event);
@@ -208,9 +209,9 @@ void X11Platform::Impl::Handle(XEvent& event) {
 
 void X11Platform::Impl::Pump() {
   if (TerminationRequested()) events->CloseRequested();
-  while (XPending(display) > 0) {
+  while (Xlib().XPending(display) > 0) {
     XEvent event;
-    XNextEvent(display, &event);
+    Xlib().XNextEvent(display, &event);
     Handle(event);
     RaiseFaults();
   }

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "window/picture_slots.h"
-#include "window/x11/extension_libraries.h"
+#include "window/x11/x11_libraries.h"
 #include "window/x11/x11_platform.h"
 
 namespace sf {

@@ -58,8 +58,9 @@ X11Platform::Impl::Picture X11Platform::Impl::Upload(const DecodedFrame& frame, 
     throw WindowError("a picture of " + std::to_string(frame.pixels.size()) + " pixels is not " +
                       std::to_string(columns) + " x " + std::to_string(rows));
   }
-  XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                               static_cast<unsigned>(columns), static_cast<unsigned>(rows), 32, 0);
+  XImage* image =
+      Xlib().XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                          static_cast<unsigned>(columns), static_cast<unsigned>(rows), 32, 0);
   if (image == nullptr) throw WindowError("cannot describe a picture to the X server");
 
   std::vector<char> converted;
@@ -83,11 +84,11 @@ X11Platform::Impl::Picture X11Platform::Impl::Upload(const DecodedFrame& frame, 
   Picture picture;
   picture.width = columns;
   picture.height = rows;
-  picture.pixmap = XCreatePixmap(display, xwindow, static_cast<unsigned>(columns),
-                                 static_cast<unsigned>(rows), static_cast<unsigned>(depth));
+  picture.pixmap = Xlib().XCreatePixmap(display, xwindow, static_cast<unsigned>(columns),
+                                        static_cast<unsigned>(rows), static_cast<unsigned>(depth));
   // Xlib splits an image larger than one request into as many as it needs.
-  XPutImage(display, picture.pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(columns),
-            static_cast<unsigned>(rows));
+  Xlib().XPutImage(display, picture.pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(columns),
+                   static_cast<unsigned>(rows));
   image->data = nullptr;  // the buffer is not Xlib's to free
   XDestroyImage(image);
 
@@ -116,8 +117,9 @@ X11Platform::Impl::Picture X11Platform::Impl::Upload(const DecodedFrame& frame, 
 void X11Platform::Impl::Draw(Picture& picture, Drawable target, ::Picture target_scaled, int x,
                              int y, int scale) {
   if (scale == 1) {
-    XCopyArea(display, picture.pixmap, target, gc, 0, 0, static_cast<unsigned>(picture.width),
-              static_cast<unsigned>(picture.height), x, y);
+    Xlib().XCopyArea(display, picture.pixmap, target, gc, 0, 0,
+                     static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height), x,
+                     y);
   } else {
     render->Composite(display, PictOpSrc, ScaledSource(picture, scale), None, target_scaled, 0, 0,
                       0, 0, x, y, static_cast<unsigned>(picture.width * scale),
@@ -148,8 +150,9 @@ Pixmap X11Platform::Impl::FrameToPresent(Picture& shown, int scale) {
   if (scale == 1) return shown.pixmap;
   if (back_scale == 0) {
     for (std::size_t b = 0; b < back.size(); ++b) {
-      back[b] = XCreatePixmap(display, xwindow, static_cast<unsigned>(drawn_width),
-                              static_cast<unsigned>(drawn_height), static_cast<unsigned>(depth));
+      back[b] =
+          Xlib().XCreatePixmap(display, xwindow, static_cast<unsigned>(drawn_width),
+                               static_cast<unsigned>(drawn_height), static_cast<unsigned>(depth));
       back_scaled[b] = render->CreatePicture(display, back[b], render_format, 0, nullptr);
     }
     back_scale = scale;
@@ -164,7 +167,7 @@ Pixmap X11Platform::Impl::FrameToPresent(Picture& shown, int scale) {
 
 void X11Platform::Impl::FreePicture(const Picture& picture) {
   if (picture.scaled != 0) render->FreePicture(display, picture.scaled);
-  if (picture.pixmap != 0) XFreePixmap(display, picture.pixmap);
+  if (picture.pixmap != 0) Xlib().XFreePixmap(display, picture.pixmap);
 }
 
 void X11Platform::Impl::DropBackBuffers() {
@@ -173,7 +176,7 @@ void X11Platform::Impl::DropBackBuffers() {
   // in one keeps its pixels in the server until it is shown.
   for (std::size_t b = 0; b < back.size(); ++b) {
     if (back_scaled[b] != 0) render->FreePicture(display, back_scaled[b]);
-    if (back[b] != 0) XFreePixmap(display, back[b]);
+    if (back[b] != 0) Xlib().XFreePixmap(display, back[b]);
     back_scaled[b] = 0;
     back[b] = 0;
   }

@@ -44,7 +44,7 @@ int OnXError(Display* display, XErrorEvent* error) {
     faults.window_gone = true;
   } else if (faults.first_error.empty()) {
     char text[256] = {};
-    XGetErrorText(display, error->error_code, text, sizeof text);
+    Xlib().XGetErrorText(display, error->error_code, text, sizeof text);
     faults.first_error = "the X server refused a request (" + std::string(text) + ")";
   }
   return 0;
@@ -79,17 +79,21 @@ X11Platform::Impl::~Impl() {
   pictures.ForEach([this](const Picture& picture) { FreePicture(picture); });
   DropBackBuffers();
   if (window_scaled != 0 && !faults.window_gone) render->FreePicture(display, window_scaled);
-  if (gc != nullptr) XFreeGC(display, gc);
-  if (xwindow != 0 && !faults.window_gone) XDestroyWindow(display, xwindow);
-  XCloseDisplay(display);
+  if (gc != nullptr) Xlib().XFreeGC(display, gc);
+  if (xwindow != 0 && !faults.window_gone) Xlib().XDestroyWindow(display, xwindow);
+  Xlib().XCloseDisplay(display);
   faults = XFaults{};
 }
 
 void X11Platform::Impl::Connect() {
-  display = XOpenDisplay(nullptr);
+  std::string why;
+  if (OpenXlibLibrary(&why) == nullptr) {
+    throw WindowError("cannot load the X11 client library (" + why + ")");
+  }
+  display = Xlib().XOpenDisplay(nullptr);
   if (display == nullptr) throw WindowError("cannot open the X display " + DisplayName());
-  XSetErrorHandler(OnXError);
-  XSetIOErrorHandler(OnConnectionLost);
+  Xlib().XSetErrorHandler(OnXError);
+  Xlib().XSetIOErrorHandler(OnConnectionLost);
 
   const int screen_number = DefaultScreen(display);
   visual = DefaultVisual(display, screen_number);
@@ -111,19 +115,20 @@ void X11Platform::Impl::Create(int client_width, int client_height) {
   XSetWindowAttributes attributes{};
   attributes.event_mask = kEventMask;
   // No position hint: the window manager puts it where it puts any new window.
-  xwindow = XCreateWindow(display, RootWindow(display, DefaultScreen(display)), 0, 0,
-                          static_cast<unsigned>(client_width), static_cast<unsigned>(client_height),
-                          0, depth, InputOutput, visual, CWEventMask, &attributes);
+  xwindow = Xlib().XCreateWindow(display, RootWindow(display, DefaultScreen(display)), 0, 0,
+                                 static_cast<unsigned>(client_width),
+                                 static_cast<unsigned>(client_height), 0, depth, InputOutput,
+                                 visual, CWEventMask, &attributes);
   faults.our_window = xwindow;
   parent = RootWindow(display, DefaultScreen(display));
   // The screen's size as it changes, for full screen without a window manager.
-  XSelectInput(display, RootWindow(display, DefaultScreen(display)), StructureNotifyMask);
+  Xlib().XSelectInput(display, RootWindow(display, DefaultScreen(display)), StructureNotifyMask);
   screen = {DisplayWidth(display, DefaultScreen(display)),
             DisplayHeight(display, DefaultScreen(display))};
   Describe();
   FixSize(client_width, client_height);
-  gc = XCreateGC(display, xwindow, 0, nullptr);
-  XSetGraphicsExposures(display, gc, False);
+  gc = Xlib().XCreateGC(display, xwindow, 0, nullptr);
+  Xlib().XSetGraphicsExposures(display, gc, False);
 }
 
 void X11Platform::Impl::AwaitFirstExposure() {
@@ -131,7 +136,7 @@ void X11Platform::Impl::AwaitFirstExposure() {
   // for the first pump. A window destroyed before it was ever shown would never be
   // exposed, so its destruction ends the wait too, for the pump to report.
   XEvent event;
-  XIfEvent(
+  Xlib().XIfEvent(
       display, &event,
       [](Display*, XEvent* candidate, XPointer ours) {
         const auto window = *reinterpret_cast<Window*>(ours);
@@ -147,17 +152,18 @@ void X11Platform::Impl::AwaitFirstExposure() {
 double X11Platform::Impl::DesktopDpi() {
   // The density the desktop set for its fonts, as every toolkit reads it; 96 dpi when
   // none is set.
-  const char* resources = XResourceManagerString(display);
+  const char* resources = Xlib().XResourceManagerString(display);
   if (resources == nullptr) return 96;
-  XrmInitialize();
-  XrmDatabase database = XrmGetStringDatabase(resources);
+  Xlib().XrmInitialize();
+  XrmDatabase database = Xlib().XrmGetStringDatabase(resources);
   double found = 96;
   char* type = nullptr;
   XrmValue value{};
-  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+  if (Xlib().XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+      value.addr != nullptr) {
     found = std::strtod(value.addr, nullptr);
   }
-  XrmDestroyDatabase(database);
+  Xlib().XrmDestroyDatabase(database);
   return found;
 }
 
@@ -202,18 +208,18 @@ DoubleClickRules X11Platform::DoubleClicks() {
   DoubleClickRules rules;
   const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
   const ::Window manager =
-      XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+      Xlib().XGetSelectionOwner(display, Xlib().XInternAtom(display, selection.c_str(), False));
   if (manager != None) {
-    const Atom settings = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
+    const Atom settings = Xlib().XInternAtom(display, "_XSETTINGS_SETTINGS", False);
     Atom type = None;
     int format_bits = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, manager, settings, 0, 1 << 16, False, settings, &type,
-                           &format_bits, &count, &after, &data) == Success &&
+    if (Xlib().XGetWindowProperty(display, manager, settings, 0, 1 << 16, False, settings, &type,
+                                  &format_bits, &count, &after, &data) == Success &&
         data != nullptr) {
       rules = XSettingsClickRules({data, format_bits == 8 ? count : 0});
-      XFree(data);
+      Xlib().XFree(data);
     }
   }
   return rules;
@@ -225,35 +231,38 @@ void X11Platform::Open(std::string_view title, int width, int height, std::uint3
   x.events = &events;
   x.width = x.reported_width = width;
   x.height = x.reported_height = height;
-  XResizeWindow(x.display, x.xwindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  Xlib().XResizeWindow(x.display, x.xwindow, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height));
   x.FixSize(width, height);
   // The server clears exposed parts to this colour before they are painted, so the
   // interior is plain before the first frame and never flashes black.
-  XSetWindowBackground(x.display, x.xwindow, x.format.ToPixel(background));
+  Xlib().XSetWindowBackground(x.display, x.xwindow, x.format.ToPixel(background));
 
   const std::string name(title);
-  XStoreName(x.display, x.xwindow, name.c_str());
-  XSetIconName(x.display, x.xwindow, name.c_str());
+  Xlib().XStoreName(x.display, x.xwindow, name.c_str());
+  Xlib().XSetIconName(x.display, x.xwindow, name.c_str());
   std::array<const char*, 3> names = {"UTF8_STRING", "_NET_WM_NAME", "_NET_WM_ICON_NAME"};
   std::array<Atom, 3> atoms{};
-  XInternAtoms(x.display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
-               atoms.data());
+  Xlib().XInternAtoms(x.display, const_cast<char**>(names.data()), static_cast<int>(names.size()),
+                      False, atoms.data());
   const auto* text = reinterpret_cast<const unsigned char*>(name.data());
   const int length = static_cast<int>(name.size());
-  XChangeProperty(x.display, x.xwindow, atoms[1], atoms[0], 8, PropModeReplace, text, length);
-  XChangeProperty(x.display, x.xwindow, atoms[2], atoms[0], 8, PropModeReplace, text, length);
+  Xlib().XChangeProperty(x.display, x.xwindow, atoms[1], atoms[0], 8, PropModeReplace, text,
+                         length);
+  Xlib().XChangeProperty(x.display, x.xwindow, atoms[2], atoms[0], 8, PropModeReplace, text,
+                         length);
 
   // Mapped now, so that the server puts the window up while the first frame is decoded;
   // the background keeps the interior plain until the frame arrives.
-  XMapWindow(x.display, x.xwindow);
-  XFlush(x.display);
+  Xlib().XMapWindow(x.display, x.xwindow);
+  Xlib().XFlush(x.display);
 }
 
 void X11Platform::SetFullScreen(bool on) {
   Impl& i = *impl_;
   i.full_screen_wanted = on;
   i.SettleFullScreen();
-  XFlush(i.display);
+  Xlib().XFlush(i.display);
 }
 
 void X11Platform::AwaitVisible() {
@@ -261,8 +270,8 @@ void X11Platform::AwaitVisible() {
 }
 
 void X11Platform::SetClientSize(int width, int height) {
-  XResizeWindow(impl_->display, impl_->xwindow, static_cast<unsigned>(width),
-                static_cast<unsigned>(height));
+  Xlib().XResizeWindow(impl_->display, impl_->xwindow, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height));
   impl_->FixSize(width, height);
 }
 
@@ -277,9 +286,9 @@ void X11Platform::DropPicture(PlatformPicture picture) {
 void X11Platform::FillRect(std::uint32_t colour, const Rect& rect) {
   if (faults.window_gone) return;
   impl_->LetFrameLand();
-  XSetForeground(impl_->display, impl_->gc, impl_->format.ToPixel(colour));
-  XFillRectangle(impl_->display, impl_->xwindow, impl_->gc, rect.x, rect.y,
-                 static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
+  Xlib().XSetForeground(impl_->display, impl_->gc, impl_->format.ToPixel(colour));
+  Xlib().XFillRectangle(impl_->display, impl_->xwindow, impl_->gc, rect.x, rect.y,
+                        static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
 }
 
 void X11Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) {
@@ -287,7 +296,7 @@ void X11Platform::DrawPicture(PlatformPicture picture, int x, int y, int scale) 
 }
 
 void X11Platform::Flush() {
-  XFlush(impl_->display);
+  Xlib().XFlush(impl_->display);
   // Present once the first frame is up, not before it: its libraries would hold that
   // frame back, and it needs none.
   if (impl_->exposed) impl_->StartPresenting();

@@ -20,6 +20,7 @@ class X11Platform final : public Platform {
   void Connect() override;
   double Dpi() override;
   std::optional<ScreenRoom> Room() override;
+  bool FillsRoom() const override { return false; }
   std::optional<std::string> CannotScale(int scale) override;
   DoubleClickRules DoubleClicks() override;
 
@@ -30,6 +31,8 @@ class X11Platform final : public Platform {
   void SetFullScreen(bool on) override;
 
   PlatformPicture TakePicture(const DecodedFrame& frame, int width, int height) override;
+  // Xlib has no decoder of its own: the frames' pixels go up through TakePicture.
+  std::optional<PlatformPicture> TakeBuiltinFrame(int) override { return std::nullopt; }
   void DropPicture(PlatformPicture picture) override;
   void FillRect(std::uint32_t colour, const Rect& rect) override;
   void DrawPicture(PlatformPicture picture, int x, int y, int scale) override;
@@ -41,6 +44,7 @@ class X11Platform final : public Platform {
   bool AwaitRefresh(std::chrono::steady_clock::time_point deadline) override;
 
   void PumpEvents() override;
+  void ShowsStereoMode(StereoMode) override {}  // the window has no controls to show it
 
  private:
   struct Impl;

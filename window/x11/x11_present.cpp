@@ -58,7 +58,7 @@ void X11Platform::Impl::RequestRefresh() {
 
 void X11Platform::Impl::TakeCompletion(XEvent& event) {
   // A Present event: the awaited refresh has come if it completes our latest request.
-  if (!XGetEventData(display, &event.xcookie)) return;  // consumed, nothing to read
+  if (!Xlib().XGetEventData(display, &event.xcookie)) return;  // consumed, nothing to read
   const auto* data = static_cast<const XPresentEvent*>(event.xcookie.data);
   bool landed_late = false;
   if (data->evtype == PresentCompleteNotify) {
@@ -71,7 +71,7 @@ void X11Platform::Impl::TakeCompletion(XEvent& event) {
     }
     landed_late = complete->window == xwindow && complete->serial_number == late_frame;
   }
-  XFreeEventData(display, &event.xcookie);
+  Xlib().XFreeEventData(display, &event.xcookie);
   if (landed_late) {
     late_frame.reset();
     // Its picture of an older layout may cover the border drawn since: the next pump
@@ -82,7 +82,7 @@ void X11Platform::Impl::TakeCompletion(XEvent& event) {
     expose.xexpose.window = xwindow;
     expose.xexpose.width = width;
     expose.xexpose.height = height;
-    XPutBackEvent(display, &expose);
+    Xlib().XPutBackEvent(display, &expose);
   }
 }
 
@@ -112,7 +112,7 @@ void X11Platform::Impl::LetFrameLand() {
   // A frame the server has yet to show would land over what is drawn now: after a new
   // size or full screen, a picture of the old layout left where the new one has none.
   if (!frame_in_flight) return;
-  XFlush(display);
+  Xlib().XFlush(display);
   if (!AwaitPresentEvents(frame_in_flight, Clock::now() + kLongestFrameLandingWait))
     late_frame = frame_serial;
   frame_in_flight = false;

@@ -36,15 +36,15 @@ std::vector<unsigned long> Property32(Display* display, ::Window window, Atom pr
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<unsigned long> items;
-  if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actual_type, &format,
-                         &count, &after, &data) == Success &&
+  if (Xlib().XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actual_type,
+                                &format, &count, &after, &data) == Success &&
       data != nullptr) {
     if (actual_type == type && format == 32) {
       const auto* values = reinterpret_cast<const unsigned long*>(data);
       for (unsigned long i = 0; i < count; ++i)
         items.push_back(values[i] & 0xFFFFFFFFul);  // a CARDINAL or an ATOM is 32 bits
     }
-    XFree(data);
+    Xlib().XFree(data);
   }
   return items;
 }
@@ -65,8 +65,8 @@ ScreenSize X11Platform::Impl::WorkArea() {
   const ::Window root = RootWindow(display, screen_number);
   std::array<const char*, 2> names = {"_NET_CURRENT_DESKTOP", "_NET_WORKAREA"};
   std::array<Atom, 2> atoms{};
-  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
-               atoms.data());
+  Xlib().XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()),
+                      False, atoms.data());
   const auto current = Property32(display, root, atoms[0], XA_CARDINAL);
   const auto areas = Property32(display, root, atoms[1], XA_CARDINAL);  // x, y, w, h each
   const unsigned long desktop = current.size() == 1 ? current[0] : 0;
@@ -86,8 +86,8 @@ ScreenSize X11Platform::Impl::FrameExtents(int desktop_scale) {
   std::array<const char*, 3> names = {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
                                       "_NET_FRAME_EXTENTS"};
   std::array<Atom, 3> atoms{};
-  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
-               atoms.data());
+  Xlib().XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()),
+                      False, atoms.data());
   const auto [supported, request, extents] = atoms;
   const auto offered = Property32(display, root, supported, XA_ATOM);
   if (std::find(offered.begin(), offered.end(), request) == offered.end()) return allowance;
@@ -97,8 +97,8 @@ ScreenSize X11Platform::Impl::FrameExtents(int desktop_scale) {
   ask.xclient.window = xwindow;
   ask.xclient.message_type = request;
   ask.xclient.format = 32;
-  XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &ask);
-  XFlush(display);
+  Xlib().XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &ask);
+  Xlib().XFlush(display);
   // Only the answer is taken from the queue; anything else stays for the pumps.
   struct Awaited {
     ::Window window;
@@ -124,8 +124,8 @@ void X11Platform::Impl::Describe() {
   std::array<const char*, 6> names = {"_NET_WM_PID",  "WM_PROTOCOLS",  "WM_DELETE_WINDOW",
                                       "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"};
   std::array<Atom, 6> atoms{};
-  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
-               atoms.data());
+  Xlib().XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()),
+                      False, atoms.data());
   const auto [net_wm_pid, protocols, delete_window, ping, state, fullscreen] = atoms;
   wm_protocols = protocols;
   wm_delete_window = delete_window;
@@ -134,16 +134,17 @@ void X11Platform::Impl::Describe() {
   net_wm_state_fullscreen = fullscreen;
 
   const long pid = getpid();
-  XChangeProperty(display, xwindow, net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  Xlib().XChangeProperty(display, xwindow, net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(&pid), 1);
   XClassHint class_hint{const_cast<char*>("straight-four"), const_cast<char*>("straight-four")};
   XWMHints wm{};
   wm.flags = InputHint | StateHint;
   wm.input = True;
   wm.initial_state = NormalState;
-  XSetWMProperties(display, xwindow, nullptr, nullptr, nullptr, 0, nullptr, &wm, &class_hint);
+  Xlib().XSetWMProperties(display, xwindow, nullptr, nullptr, nullptr, 0, nullptr, &wm,
+                          &class_hint);
   std::array<Atom, 2> wanted = {delete_window, ping};
-  XSetWMProtocols(display, xwindow, wanted.data(), static_cast<int>(wanted.size()));
+  Xlib().XSetWMProtocols(display, xwindow, wanted.data(), static_cast<int>(wanted.size()));
 }
 
 void X11Platform::Impl::FixSize(int client_width, int client_height) {
@@ -154,7 +155,7 @@ void X11Platform::Impl::FixSize(int client_width, int client_height) {
   size.flags = PMinSize | PMaxSize;
   size.min_width = size.max_width = client_width;
   size.min_height = size.max_height = client_height;
-  XSetWMNormalHints(display, xwindow, &size);
+  Xlib().XSetWMNormalHints(display, xwindow, &size);
 }
 
 ::Window X11Platform::Impl::FullScreenManager() {
@@ -162,8 +163,8 @@ void X11Platform::Impl::FixSize(int client_width, int client_height) {
   // itself; the root's property outlives one that was killed, its window does not.
   std::array<const char*, 2> names = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"};
   std::array<Atom, 2> atoms{};
-  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
-               atoms.data());
+  Xlib().XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()),
+                      False, atoms.data());
   const auto [check_atom, supported] = atoms;
   const ::Window root = DefaultRootWindow(display);
   const auto named = Property32(display, root, check_atom, XA_WINDOW);
@@ -173,8 +174,8 @@ void X11Platform::Impl::FixSize(int client_width, int client_height) {
   faults.probed_gone = false;
   const auto itself = Property32(display, check, check_atom, XA_WINDOW);
   // Its end is news for as long as it holds the window or is asked to.
-  XSelectInput(display, check, StructureNotifyMask);
-  XSync(display, False);
+  Xlib().XSelectInput(display, check, StructureNotifyMask);
+  Xlib().XSync(display, False);
   faults.probed = 0;
   if (faults.probed_gone || itself.size() != 1 || itself[0] != check) return 0;
   const auto offered = Property32(display, root, supported, XA_ATOM);
@@ -190,7 +191,7 @@ bool X11Platform::Impl::ManagerHoldsFullScreen() {
 XRectangle X11Platform::Impl::Place() {
   ::Window child = 0;
   int x = 0, y = 0;
-  XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  Xlib().XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, &x, &y, &child);
   return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(fixed_width),
           static_cast<unsigned short>(fixed_height)};
 }
@@ -198,7 +199,7 @@ XRectangle X11Platform::Impl::Place() {
 void X11Platform::Impl::LetSizeGo() {
   // A window of one fixed size may not be made larger, not even by the window manager.
   XSizeHints any{};
-  XSetWMNormalHints(display, xwindow, &any);
+  Xlib().XSetWMNormalHints(display, xwindow, &any);
 }
 
 void X11Platform::Impl::AskManager(bool on) {
@@ -211,8 +212,8 @@ void X11Platform::Impl::AskManager(bool on) {
   ask.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
   ask.xclient.data.l[1] = static_cast<long>(net_wm_state_fullscreen);
   ask.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(display, DefaultRootWindow(display), False,
-             SubstructureNotifyMask | SubstructureRedirectMask, &ask);
+  Xlib().XSendEvent(display, DefaultRootWindow(display), False,
+                    SubstructureNotifyMask | SubstructureRedirectMask, &ask);
   asked_manager = on;
 }
 
@@ -220,9 +221,9 @@ void X11Platform::Impl::DropFullScreenState() {
   // Left by a window manager that has gone: the next one would take it for an ask.
   auto states = Property32(display, xwindow, net_wm_state, XA_ATOM);
   std::erase(states, net_wm_state_fullscreen);
-  XChangeProperty(display, xwindow, net_wm_state, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(states.data()),
-                  static_cast<int>(states.size()));
+  Xlib().XChangeProperty(display, xwindow, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(states.data()),
+                         static_cast<int>(states.size()));
 }
 
 void X11Platform::Impl::SettleFullScreen() {
@@ -243,15 +244,15 @@ void X11Platform::Impl::EnterFullScreen() {
     // Before the window manager has seen the window, the state is also written on it,
     // as it reads it when the window is first mapped.
     if (!exposed) {
-      XChangeProperty(display, xwindow, net_wm_state, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&net_wm_state_fullscreen), 1);
+      Xlib().XChangeProperty(display, xwindow, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(&net_wm_state_fullscreen), 1);
     }
     AskManager(true);
   } else {
     // No window manager to ask: the window covers the screen itself.
     full_screen_by = FullScreenBy::kItself;
-    XMoveResizeWindow(display, xwindow, 0, 0, static_cast<unsigned>(screen.width),
-                      static_cast<unsigned>(screen.height));
+    Xlib().XMoveResizeWindow(display, xwindow, 0, 0, static_cast<unsigned>(screen.width),
+                             static_cast<unsigned>(screen.height));
   }
 }
 
@@ -267,8 +268,8 @@ void X11Platform::Impl::LeaveFullScreen() {
   // Covering the screen itself, it goes back by itself, also where a window manager
   // has started since: that one never held it in full screen.
   full_screen_by = FullScreenBy::kNone;
-  XMoveResizeWindow(display, xwindow, before_full_screen.x, before_full_screen.y,
-                    before_full_screen.width, before_full_screen.height);
+  Xlib().XMoveResizeWindow(display, xwindow, before_full_screen.x, before_full_screen.y,
+                           before_full_screen.width, before_full_screen.height);
   FixSize(fixed_width, fixed_height);
 }
 
@@ -333,8 +334,8 @@ void X11Platform::Impl::ScreenResized(int new_width, int new_height) {
   screen = {new_width, new_height};
   // A window manager keeps the windows it holds in full screen on the screen itself.
   if (full_screen_by == FullScreenBy::kItself) {
-    XMoveResizeWindow(display, xwindow, 0, 0, static_cast<unsigned>(new_width),
-                      static_cast<unsigned>(new_height));
+    Xlib().XMoveResizeWindow(display, xwindow, 0, 0, static_cast<unsigned>(new_width),
+                             static_cast<unsigned>(new_height));
   }
 }
 
@@ -348,7 +349,8 @@ void X11Platform::Impl::FollowPosition() {
   if (!mapped || faults.window_gone) return;
   ::Window child = 0;
   int x = 0, y = 0;
-  if (XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+  if (Xlib().XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, &x, &y,
+                                   &child)) {
     Moved(x, y);
   }
 }

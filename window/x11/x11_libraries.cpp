@@ -1,9 +1,11 @@
-#include "window/x11/extension_libraries.h"
+#include "window/x11/x11_libraries.h"
 
 #include <dlfcn.h>
 
 #include <bit>
 #include <optional>
+
+#include "window/ending.h"
 
 namespace sf {
 namespace {
@@ -51,6 +53,17 @@ struct Loaded {
   }
 };
 
+Loaded<XlibLibrary> LoadXlib() {
+  Library library("libX11.so.6");
+  XlibLibrary f{};
+  bool found = true;
+#define SF_XLIB_FIND(function) found = found && library.Find(#function, f.function);
+  SF_XLIB_FUNCTIONS(SF_XLIB_FIND)
+#undef SF_XLIB_FIND
+  if (found) return {f, ""};
+  return {std::nullopt, library.error()};
+}
+
 Loaded<RenderLibrary> LoadRender() {
   Library library("libXrender.so.1");
   RenderLibrary f{};
@@ -79,6 +92,17 @@ Loaded<PresentLibrary> LoadPresent() {
 }
 
 }  // namespace
+
+const XlibLibrary* OpenXlibLibrary(std::string* why) {
+  static const Loaded<XlibLibrary> library = LoadXlib();
+  return library.Get(why);
+}
+
+const XlibLibrary& Xlib() {
+  const XlibLibrary* functions = OpenXlibLibrary();
+  if (functions == nullptr) throw WindowError("the X11 client library is not loaded");
+  return *functions;
+}
 
 const RenderLibrary* OpenRenderLibrary(std::string* why) {
   static const Loaded<RenderLibrary> library = LoadRender();
