@@ -77,6 +77,7 @@ namespace sf {
 // clang-format on
 
 struct XlibLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the member's name
 #define SF_XLIB_MEMBER(function) decltype(&::function) function;
   SF_XLIB_FUNCTIONS(SF_XLIB_MEMBER)
 #undef SF_XLIB_MEMBER
