@@ -5,9 +5,12 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -213,25 +216,37 @@ TEST_F(ViewerTest, LosingTheXServerEndsItWithAMessage) {
   EXPECT_EQ(viewer_->StandardError(), "straight-four: lost the connection to the X server\n");
 }
 
-// Without a display the viewer refuses in one line, whether none is named or the one
-// named is not there.
+// Without a display, or without Xlib to reach one, the viewer refuses in one line,
+// whether none is named or the one named is not there.
 TEST(ViewerWithoutDisplay, RefusesWithOneLineAndNonZeroExit) {
-  const std::vector<std::vector<std::string>> environments = {
-      {"DISPLAY"},
-      {"DISPLAY=:65000"},
+  // A file by Xlib's name that is no library at all: a damaged installation.
+  char folder[] = "/tmp/sf-no-xlib-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string damaged = std::string(folder) + "/libX11.so.6";
+  std::ofstream(damaged).put('\0');
+  struct Case {
+    std::vector<std::string> env;
+    std::string said;  // how the message starts
   };
-  for (const auto& env : environments) {
-    const std::string name = env.size() > 1 ? env[0] + " " + env[1] : env[0];
-    Process viewer(SF_VIEWER_PATH, env);
+  const Case cases[] = {
+      {{"DISPLAY"}, "straight-four: cannot open the X display"},
+      {{"DISPLAY=:65000"}, "straight-four: cannot open the X display"},
+      {{"DISPLAY=:65000", "LD_LIBRARY_PATH=" + std::string(folder)},
+       "straight-four: cannot load the X11 client library (" + damaged + ": "},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.env.back();
+    Process viewer(SF_VIEWER_PATH, c.env);
     const auto status = viewer.Wait(20s);
     ASSERT_TRUE(status) << name << ": still running";
     EXPECT_TRUE(status->exited) << name << ": ended by signal " << status->code;
     EXPECT_NE(status->code, 0) << name;
     const std::string message = viewer.StandardError();
-    EXPECT_EQ(message.rfind("straight-four: cannot open the X display", 0), 0u)
-        << name << ": " << message;
+    EXPECT_EQ(message.rfind(c.said, 0), 0u) << name << ": " << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << name << ": " << message;
   }
+  std::remove(damaged.c_str());
+  rmdir(folder);
 }
 
 }  // namespace
