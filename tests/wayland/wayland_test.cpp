@@ -206,9 +206,11 @@ TEST_F(WaylandViewer, RunsForwardAndBackward) {
     // The key reaches the program some changes later on a busy machine: until then the
     // previous run goes on. Once a change goes the key's way, the key has taken effect.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
+    Clock::time_point seen_from;
     for (;;) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline)
           << "key '" << c.key << "' never turned the run its way";
+      seen_from = Clock::now();
       const int now = AwaitFrameOtherThan(frame);
       ASSERT_NE(now, kNoFrame) << "key '" << c.key << "' left the engine stopped";
       const int on = Stepped(now - frame, 0) * c.direction;
@@ -216,14 +218,35 @@ TEST_F(WaylandViewer, RunsForwardAndBackward) {
       if (Stepped(on, 0) >= 1 && Stepped(on, 0) <= kFrameCount / 2 - 1) break;
     }
     // A screenshot may miss a frame under load, but never sees the run go the other way:
-    // each change is a few frames on in the key's direction.
-    for (int change = 0; change < 4; ++change) {
-      const int now = AwaitFrameOtherThan(frame);
-      ASSERT_NE(now, kNoFrame) << "key '" << c.key << "' left the engine stopped";
-      const int on = Stepped(now - frame, 0) * c.direction;
-      EXPECT_TRUE(Stepped(on, 0) >= 1 && Stepped(on, 0) <= kFrameCount / 2 - 1)
-          << "key '" << c.key << "': frame " << frame << " then " << now;
+    // each change is a few frames on in the key's direction. Only a change read soon
+    // enough after the frame before was last seen can say which way: the engine steps at
+    // most once every 75 ms (its 125 ms pace less the most a late step carries over,
+    // 50 ms), so within 600 ms it is at most 8 frames on, under half the cycle either
+    // way. A busy machine that holds the screenshots back longer only makes more reads.
+    constexpr auto kJudgedWithin = 600ms;
+    const auto until = Clock::now() + 60s;
+    Clock::time_point frame_seen = seen_from;  // no later than `frame` was on screen
+    Clock::time_point changed = Clock::now();
+    for (int judged = 0; judged < 4;) {
+      ASSERT_LT(Clock::now(), until) << "key '" << c.key << "': too few changes read in time";
+      const Clock::time_point began = Clock::now();
+      const int now = Shown();
+      const Clock::time_point ended = Clock::now();
+      if (now == kNoFrame) continue;
+      if (now == frame) {
+        frame_seen = began;
+        ASSERT_LT(ended - changed, 10s) << "key '" << c.key << "' left the engine stopped";
+        continue;
+      }
+      if (ended - frame_seen <= kJudgedWithin) {
+        const int on = Stepped(now - frame, 0) * c.direction;
+        EXPECT_TRUE(Stepped(on, 0) >= 1 && Stepped(on, 0) <= kFrameCount / 2 - 1)
+            << "key '" << c.key << "': frame " << frame << " then " << now;
+        ++judged;
+      }
       frame = now;
+      frame_seen = began;
+      changed = ended;
     }
   }
 }
