@@ -36,7 +36,7 @@ export const kClientHeight = 386;
 export const kInterior = 2; // the border's width: the picture's top-left
 export const kFrameWidth = 512;
 export const kFrameHeight = 384;
-const kPatience = 30000;
+export const kPatience = 30000;
 
 // The switches every headless run here needs: root needs --no-sandbox, and this
 // machine has no GPU and no network. Headless Chromium also builds the address bar's
@@ -285,7 +285,10 @@ export class ViewerPage {
       const [box, backing] = await this.page.evaluate(() => {
         const canvas = document.getElementById('picture');
         const box = canvas.getBoundingClientRect();
-        return [{x: box.x, y: box.y, width: box.width, height: box.height}, canvas.width];
+        // The size the program gave its drawing surface: a canvas that hands its drawing
+        // to an offscreen surface takes that size only once a frame drawn at it is shown.
+        const surface = window.Module?.surface || canvas;
+        return [{x: box.x, y: box.y, width: box.width, height: box.height}, surface.width];
       });
       this.box = box;
       this.scale ??= backing / kClientWidth;

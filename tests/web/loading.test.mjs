@@ -1,6 +1,7 @@
 // How the page gets its program and its frames: served, under the content security
 // policy the dev server sends with it; opened from a file, where the browser will not
-// give it; and Image1 taken as soon as it has come.
+// give it; Image1 shown by the page itself until the program shows it; and Image1 taken
+// by the program as soon as it has come.
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {createServer} from 'node:http';
@@ -8,7 +9,7 @@ import {join} from 'node:path';
 import {test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
-import {siteDir} from './harness.mjs';
+import {kClientHeight, kClientWidth, kPatience, siteDir, stereoFrames} from './harness.mjs';
 import {siteAndBrowser, withViewer} from './suite.mjs';
 
 const shared = siteAndBrowser();
@@ -62,23 +63,30 @@ test('opened from a file, the page says in one line that it must be served, and 
   );
 });
 
-test('Image1 shows while the rest of the frames are still on their way', async () => {
-  // The site behind a server that sends the frames file's first record, then holds the
-  // rest back until Image1 is on the screen.
+test("the page shows Image1 itself from its first frame, and it gives way to the program's own with no pixel changed", async () => {
+  // The site behind a server that holds the frames file back, then sends its first
+  // record, then the rest, each once the test has seen what it waits for.
   const file = readFileSync(join(siteDir, 'frames.bin'));
   const firstEnd = 8 + file.readUInt32LE(4);
-  let release;
-  const released = new Promise(resolve => {
-    release = resolve;
-  });
+  const gates = [];
+  const gate = () => {
+    let open;
+    const opened = new Promise(resolve => {
+      open = resolve;
+    });
+    gates.push(open);
+    return {open, opened};
+  };
+  const [first, rest] = [gate(), gate()];
   const front = createServer(async (request, response) => {
     if (request.url.startsWith('/frames.bin')) {
+      await first.opened;
       response.writeHead(200, {
         'Content-Type': 'application/octet-stream',
         'Content-Length': file.length,
       });
       response.write(file.subarray(0, firstEnd));
-      await released;
+      await rest.opened;
       response.end(file.subarray(firstEnd));
       return;
     }
@@ -93,18 +101,72 @@ test('Image1 shows while the rest of the frames are still on their way', async (
       {browser: shared.browser, site},
       {},
       async viewer => {
-        const deadline = Date.now() + 20000;
-        while ((await viewer.shown()) !== 0) {
-          assert.ok(Date.now() < deadline, 'Image1 waited for the whole frames file');
-        }
-        release();
+        // No frame has come, so the program has not even started: what shows is the
+        // page's own.
+        const {page} = viewer;
+        await page.waitForFunction(() => document.getElementById('poster').complete, {
+          timeout: kPatience,
+        });
+        viewer.box = await page.evaluate(() => {
+          const {x, y, width, height} = document.getElementById('picture').getBoundingClientRect();
+          return {x, y, width, height};
+        });
+        viewer.scale = 1;
+        assert.equal(await viewer.shown(), 0, "Image1, the page's own");
+        assert.equal(await page.evaluate(() => typeof SFPage), 'undefined', 'no program yet');
+        const pages = await viewer.grab(0, 0, kClientWidth, kClientHeight);
+
+        // Image1's record alone: the program shows it, and the rest of the frames still
+        // on their way.
+        first.open();
+        await page.waitForFunction(() => document.getElementById('poster').hidden, {
+          timeout: kPatience,
+        });
+        assert.equal(await viewer.shown(), 0, "Image1, the program's");
+        const programs = await viewer.grab(0, 0, kClientWidth, kClientHeight);
+        assert.ok(pages.data.equals(programs.data), 'the same pixels, border and all');
+
+        rest.open();
         await viewer.expectRun(+1, 4);
       },
       {running: false},
     );
   } finally {
-    release();
+    for (const open of gates) open();
     front.closeAllConnections();
     await new Promise(resolve => front.close(resolve));
+  }
+});
+
+test('an address that asks for anything gets no picture of the page, as its first frame may be another', async () => {
+  // The frames held back, so that the program cannot have shown its own meanwhile.
+  let release;
+  const held = new Promise(resolve => {
+    release = resolve;
+  });
+  const before = async page => {
+    await page.setRequestInterception(true);
+    page.on('request', async request => {
+      if (request.url().endsWith('/frames.bin')) await held;
+      request.continue();
+    });
+  };
+  try {
+    await withViewer(
+      shared,
+      {query: '?stereo=rows', before},
+      async viewer => {
+        const display = await viewer.page.evaluate(
+          () => getComputedStyle(document.getElementById('poster')).display,
+        );
+        assert.equal(display, 'none');
+        viewer.frames = stereoFrames('rows');
+        release();
+        await viewer.waitForLoop();
+      },
+      {running: false},
+    );
+  } finally {
+    release();
   }
 });

@@ -5,16 +5,7 @@ import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {test} from 'node:test';
 
-import {
-  catalog,
-  framesDir,
-  kBackground,
-  kClientHeight,
-  kClientWidth,
-  kTitle,
-  kUnknown,
-  siteDir,
-} from './harness.mjs';
+import {catalog, framesDir, kClientHeight, kClientWidth, kTitle, siteDir} from './harness.mjs';
 import {siteAndBrowser, withViewer as withSharedViewer} from './suite.mjs';
 
 const shared = siteAndBrowser();
@@ -74,14 +65,18 @@ test("only built-in frames show, each within 1 of libjpeg-turbo's pixels: Image1
   withViewer({record: true}, async viewer => {
     // Recorded without screenshots meanwhile, until the run has made a few passes.
     await viewer.page.waitForFunction(() => window.sfRefreshTimes.length >= 3, {polling: 50});
-    // What the screen showed from the start: the page before its style, a blank
-    // canvas, then Image1 for as long as the other frames take to load, then the run.
+    // What the screen showed from the start: the page before its style, then Image1 as
+    // the page shows it, which may be drawn as its bytes come; once it is whole, nothing
+    // but frames: Image1, the program's from when it can, for as long as the other
+    // frames take to load, then the run.
     const seen = await viewer.recorded();
-    const shown = seen.slice(seen.findIndex(frame => frame !== kUnknown));
-    const frames = shown.filter(frame => frame !== kBackground);
-    assert.ok(!shown.includes(kUnknown), `seen: ${seen}`);
-    assert.equal(frames[0], 0, `Image1 first: ${seen}`);
-    assert.ok(frames.length > 1, `then the run: ${seen}`);
+    const shown = seen.slice(seen.indexOf(0));
+    assert.ok(seen.includes(0), `Image1 first: ${seen}`);
+    assert.ok(
+      shown.every(frame => frame >= 0),
+      `nothing but frames once Image1 is up: ${seen}`,
+    );
+    assert.ok(shown.length > 1, `then the run: ${seen}`);
     // One whole turn and more: every frame is checked against the desktop's.
     await viewer.expectRun(+1, 2 * 18);
   }));
@@ -282,10 +277,10 @@ for (const [what, holder, damage, line, query = ''] of [
       } else {
         assert.match(lines[0], line);
       }
-      const box = await viewer.page.evaluate(
-        () => document.getElementById('picture').getBoundingClientRect().height,
+      const boxes = await viewer.page.evaluate(() =>
+        ['picture', 'poster'].map(id => document.getElementById(id).getBoundingClientRect().height),
       );
-      assert.equal(box, 0, 'no canvas left blank');
+      assert.deepEqual(boxes, [0, 0], 'no canvas left blank, nor Image1 as the page showed it');
     });
   });
 }

@@ -69,6 +69,8 @@ Object.assign(SFPage, {
     if (surface.width !== backingWidth || surface.height !== backingHeight) {
       surface.width = backingWidth;
       surface.height = backingHeight;
+      // Image1 as the page showed it is not the picture at this size.
+      this.dropPoster();
     }
     canvas.style.width = cssWidth + 'px';
     canvas.style.height = cssHeight + 'px';
@@ -93,9 +95,16 @@ Object.assign(SFPage, {
   // Also when the program ends before it opened the canvas (a refused address): no empty
   // box stays above what the page says.
   hideCanvas() {
+    this.dropPoster();
     this.element('picture').hidden = true;
     const surface = this.surface || Module['surface'] || this.element('picture');
     surface.width = surface.height = 0;
+  },
+
+  // The page's own Image1 (index.html) gives way to the canvas: once the program's first
+  // frame is on the screen, or as soon as the canvas is sized for another picture.
+  dropPoster() {
+    this.element('poster').hidden = true;
   },
 
   colour(rgb) {

@@ -132,6 +132,7 @@ Object.assign(SFPage, {
         const channel = new MessageChannel();
         channel.port1.onmessage = () => {
           clearTimeout(timer);
+          this.dropPoster();
           resolve();
         };
         channel.port2.postMessage(null);
