@@ -104,15 +104,15 @@ test("the page shows Image1 itself from its first frame, and it gives way to the
         // No frame has come, so the program has not even started: what shows is the
         // page's own.
         const {page} = viewer;
-        await page.waitForFunction(() => document.getElementById('poster').complete, {
-          timeout: kPatience,
-        });
         viewer.box = await page.evaluate(() => {
           const {x, y, width, height} = document.getElementById('picture').getBoundingClientRect();
           return {x, y, width, height};
         });
         viewer.scale = 1;
-        assert.equal(await viewer.shown(), 0, "Image1, the page's own");
+        const deadline = Date.now() + kPatience;
+        while ((await viewer.shown()) !== 0) {
+          assert.ok(Date.now() < deadline, "Image1, the page's own");
+        }
         assert.equal(await page.evaluate(() => typeof SFPage), 'undefined', 'no program yet');
         const pages = await viewer.grab(0, 0, kClientWidth, kClientHeight);
 
