@@ -38,6 +38,7 @@ Object.assign(SFPage, {
     this.canvas = this.element('picture');
     this.surface = Module['surface'] || this.canvas;
     this.context = this.surface.getContext('2d', {alpha: false});
+    this.element('stage').classList.remove('waiting');
     this.setSize(width, height, false);
     this.fill(background, 0, 0, width, height);
     this.canvas.hidden = false;
