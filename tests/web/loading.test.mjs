@@ -170,3 +170,41 @@ test('an address that asks for anything gets no picture of the page, as its firs
     release();
   }
 });
+
+// The decoder held until the test lets it go: the program has opened its canvas, and
+// not yet drawn on it.
+const holdDecodes = page =>
+  page.evaluateOnNewDocument(() => {
+    const decode = window.createImageBitmap;
+    const held = [];
+    window.createImageBitmap = (...args) =>
+      new Promise(resolve => held.push(() => resolve(decode(...args))));
+    window.releaseDecodes = () => {
+      window.createImageBitmap = decode;
+      for (const go of held.splice(0)) go();
+    };
+  });
+
+// [width, height] CSS pixels at `ratio`, and whether the canvas the program opens is the
+// picture the page showed: the same backing at one device pixel per CSS pixel.
+for (const [screen, ratio, kept] of [
+  [[800, 600], 1, true], // scale 1, as the page began
+  [[1280, 800], 1, false], // scale 2
+  [[375, 667], 2, false], // scale 1 in device pixels: the same backing in half the box
+]) {
+  test(`${screen.join(' x ')} at ${ratio}: the page's Image1 ${kept ? 'stays until the program has drawn' : 'goes as the program opens its canvas'}`, () =>
+    withViewer(
+      shared,
+      {screen, ratio, before: holdDecodes},
+      async viewer => {
+        await viewer.page.waitForFunction(() => document.title.startsWith('ZAV'), {
+          timeout: kPatience,
+        });
+        const hidden = await viewer.page.evaluate(() => document.getElementById('poster').hidden);
+        assert.equal(hidden, !kept);
+        await viewer.page.evaluate(() => window.releaseDecodes());
+        await viewer.waitForLoop();
+      },
+      {running: false},
+    ));
+}

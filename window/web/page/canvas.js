@@ -67,12 +67,14 @@ Object.assign(SFPage, {
     ];
     // A new size clears the canvas and makes its pixels again: not when it has that
     // size already, as it has when the page opens at the default scale.
-    if (surface.width !== backingWidth || surface.height !== backingHeight) {
+    const resized = surface.width !== backingWidth || surface.height !== backingHeight;
+    if (resized) {
       surface.width = backingWidth;
       surface.height = backingHeight;
-      // Image1 as the page showed it is not the picture at this size.
-      this.dropPoster();
     }
+    // Image1 as the page showed it is the picture only at the size the canvas began
+    // with, one canvas pixel on each CSS pixel.
+    if (resized || ratio !== 1) this.dropPoster();
     canvas.style.width = cssWidth + 'px';
     canvas.style.height = cssHeight + 'px';
     // A new size resets the context; frame pixels are blocks, never smoothed.
